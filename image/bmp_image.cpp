@@ -1,0 +1,147 @@
+#include "image/bmp_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "image/int_pow.h"
+#include "image/resolution.h"
+#include "image/standard_palettes.h"
+
+namespace tamrik {
+namespace {
+
+bool is_valid_depth(std::int32_t d) {
+    return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32;
+}
+
+bool is_palette_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8; }
+
+// Storage for width x height pixels; a 1 by 1 image needs none.
+RawArray<Pixel> allocate_pixels(std::int32_t width, std::int32_t height, bool& ok) {
+    ok = true;
+    if (width == 1 && height == 1) return nullptr;
+    const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    RawArray<Pixel> storage;
+    if (count <= std::numeric_limits<std::size_t>::max()) storage = allocate_array<Pixel>(static_cast<std::size_t>(count));
+    ok = storage != nullptr;
+    return storage;
+}
+
+}  // namespace
+
+BmpImage::BmpImage() noexcept = default;
+
+BmpImage::BmpImage(BmpImage& source) noexcept {
+    set_bit_depth(source.bit_depth());
+    set_size(source.width(), source.height());
+    // Reading through the dpi accessors stores the default into an unset
+    // source field; the copy then takes the exact pixels-per-metre values
+    // rather than their round trip through whole dots per inch.
+    source.horizontal_dpi();
+    source.vertical_dpi();
+    set_pels_per_meter(source.x_pels_per_meter(), source.y_pels_per_meter());
+    if (has_palette_) palette_ = source.palette_;
+    if (width_ == source.width_ && height_ == source.height_) {
+        std::memcpy(pixels_, source.pixels_,
+                    static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * sizeof(Pixel));
+    } else {
+        single_pixel_ = source.at(0, 0);
+    }
+}
+
+std::int32_t BmpImage::color_count() const {
+    return int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_);
+}
+
+void BmpImage::adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height) {
+    storage_ = std::move(storage);
+    pixels_ = storage_ ? storage_.get() : &single_pixel_;
+    width_ = width;
+    height_ = height;
+}
+
+bool BmpImage::set_size(std::int32_t width, std::int32_t height) {
+    if (width < 1 || height < 1) return false;
+    bool ok = false;
+    RawArray<Pixel> storage = allocate_pixels(width, height, ok);
+    if (!ok) return false;
+    adopt_pixels(std::move(storage), width, height);
+    std::fill_n(pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white_pixel);
+    return true;
+}
+
+bool BmpImage::set_bit_depth(std::int32_t bit_depth) {
+    if (!is_valid_depth(bit_depth)) return false;
+    bit_depth_ = bit_depth;
+    has_palette_ = is_palette_depth(bit_depth);
+    fill_standard_palette();
+    return true;
+}
+
+bool BmpImage::set_pixel(std::int32_t i, std::int32_t j, Pixel pixel) {
+    if (i < 0 || i >= width_ || j < 0 || j >= height_) return false;
+    at(i, j) = pixel;
+    return true;
+}
+
+Pixel BmpImage::get_color(std::int32_t index) const {
+    if (!has_palette_ || index < 0 || index >= color_count()) return white_pixel;
+    return palette_[static_cast<std::size_t>(index)];
+}
+
+bool BmpImage::set_color(std::int32_t index, Pixel pixel) {
+    if (!has_palette_ || index < 0 || index >= color_count()) return false;
+    palette_[static_cast<std::size_t>(index)] = pixel;
+    return true;
+}
+
+bool BmpImage::fill_standard_palette() {
+    const Pixel* standard = standard_palette(bit_depth_);
+    if (!standard || !has_palette_) return false;
+    std::copy_n(standard, color_count(), palette_.begin());
+    return true;
+}
+
+std::uint8_t BmpImage::closest_color_index(const Pixel& pixel) const {
+    // Without a table every index offers the same white, so entry 0 wins.
+    if (!has_palette_) return 0;
+    std::int32_t best = 999999;
+    std::uint8_t result = 0;
+    const std::int32_t count = color_count();
+    for (std::int32_t n = 0; n < count; ++n) {
+        const Pixel c = palette_[static_cast<std::size_t>(n)];
+        const std::int32_t db = c.blue - pixel.blue;
+        const std::int32_t dg = c.green - pixel.green;
+        const std::int32_t dr = c.red - pixel.red;
+        const std::int32_t d = db * db + dg * dg + dr * dr;
+        if (d < best) {
+            best = d;
+            result = static_cast<std::uint8_t>(n);
+        }
+        if (best == 0) break;
+    }
+    return result;
+}
+
+void BmpImage::set_dpi(std::int32_t horizontal, std::int32_t vertical) {
+    x_pels_per_meter_ = dpi_to_pels_per_meter(horizontal);
+    y_pels_per_meter_ = dpi_to_pels_per_meter(vertical);
+}
+
+std::int32_t BmpImage::horizontal_dpi() {
+    if (x_pels_per_meter_ == 0) x_pels_per_meter_ = default_pels_per_meter;
+    return pels_per_meter_to_dpi(x_pels_per_meter_);
+}
+
+std::int32_t BmpImage::vertical_dpi() {
+    if (y_pels_per_meter_ == 0) y_pels_per_meter_ = default_pels_per_meter;
+    return pels_per_meter_to_dpi(y_pels_per_meter_);
+}
+
+void BmpImage::set_pels_per_meter(std::int32_t x, std::int32_t y) {
+    x_pels_per_meter_ = x;
+    y_pels_per_meter_ = y;
+}
+
+}  // namespace tamrik

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "image/allocation.h"
+#include "image/pixel.h"
+
+namespace tamrik {
+
+// An image of full-colour pixels with a bit depth (1, 4, 8, 16, 24 or 32),
+// a colour table at 1, 4 and 8 bits and a resolution in pixels per metre.
+// Always at least 1 by 1. Column i = 0 is the left edge, row j = 0 the top
+// line. The bit depth decides only how the image is encoded in a file:
+// changing it never converts pixels.
+//
+// Operations that can refuse return false and leave the image as it was,
+// also when memory runs out. Nothing throws.
+class BmpImage {
+public:
+    // 1 by 1, 24 bits, one white pixel with alpha 0, resolution unset.
+    BmpImage() noexcept;
+    // A deep copy: depth, size, colour table, pixels and resolution. Reading
+    // the source's resolution stores the default 3780 pixels per metre into
+    // a source field that is unset. If memory for the pixels runs out, the
+    // copy keeps the source's depth, colour table and resolution but stays
+    // 1 by 1 with the source's top-left pixel.
+    BmpImage(BmpImage& source) noexcept;
+    BmpImage& operator=(const BmpImage&) = delete;
+    ~BmpImage() = default;
+
+    std::int32_t bit_depth() const { return bit_depth_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    // 2^bit depth, but 2^24 at 32 bits.
+    std::int32_t color_count() const;
+    bool has_color_table() const { return has_palette_; }
+
+    // New size with every pixel white, alpha 0; false for a side below 1.
+    bool set_size(std::int32_t width, std::int32_t height);
+    // False for a depth other than 1, 4, 8, 16, 24, 32. At 1, 4 and 8 bits
+    // the colour table is (re)built from the standard colours.
+    bool set_bit_depth(std::int32_t bit_depth);
+
+    // The pixel at (i, j) with each coordinate clamped onto the image.
+    Pixel& at(std::int32_t i, std::int32_t j) { return pixels_[clamped_index(i, j)]; }
+    const Pixel& at(std::int32_t i, std::int32_t j) const { return pixels_[clamped_index(i, j)]; }
+    Pixel get_pixel(std::int32_t i, std::int32_t j) const { return at(i, j); }
+    // False, and nothing written, outside the image.
+    bool set_pixel(std::int32_t i, std::int32_t j, Pixel pixel);
+
+    // Colour-table entry; white with alpha 0 without a table or out of range.
+    Pixel get_color(std::int32_t index) const;
+    bool set_color(std::int32_t index, Pixel pixel);
+    // Standard colours into the table; false at 16, 24 and 32 bits.
+    bool fill_standard_palette();
+    // The nearest colour-table entry by squared distance of blue, green and
+    // red; the lowest index wins ties; 0 without a colour table.
+    std::uint8_t closest_color_index(const Pixel& pixel) const;
+
+    // Resolution in dots per inch, stored as pixels per metre.
+    void set_dpi(std::int32_t horizontal, std::int32_t vertical);
+    // Store the default 3780 into an unset (0) field first.
+    std::int32_t horizontal_dpi();
+    std::int32_t vertical_dpi();
+    // Resolution in pixels per metre as stored; 0 means unset.
+    std::int32_t x_pels_per_meter() const { return x_pels_per_meter_; }
+    std::int32_t y_pels_per_meter() const { return y_pels_per_meter_; }
+    void set_pels_per_meter(std::int32_t x, std::int32_t y);
+
+    // Saves the image as a BMP file at its bit depth. False when the file
+    // cannot be created, when its size does not fit the 32-bit fields of the
+    // header (then no file is created or emptied), or when a write or the
+    // close fails.
+    bool write_file(const char* path) const;
+
+    // Row packers of write_file: the data bytes of image row `row` into the
+    // start of buffer, or false (nothing written) when size is too small.
+    bool pack_row_32(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+    bool pack_row_24(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+    bool pack_row_8(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+    bool pack_row_4(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+    bool pack_row_1(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+    // The 5-6-5 words of a 16-bit row, little-endian, 2 bytes a pixel.
+    bool pack_row_16(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
+
+private:
+    std::size_t clamped_index(std::int32_t i, std::int32_t j) const {
+        if (i >= width_) i = width_ - 1;
+        if (i < 0) i = 0;
+        if (j >= height_) j = height_ - 1;
+        if (j < 0) j = 0;
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(height_) +
+               static_cast<std::size_t>(j);
+    }
+    void adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height);
+
+    std::int32_t bit_depth_ = 24;
+    std::int32_t width_ = 1;
+    std::int32_t height_ = 1;
+    // width_ columns of height_ pixels, one column after the other; a 1 by 1
+    // image keeps its pixel in single_pixel_ and allocates nothing.
+    RawArray<Pixel> storage_;
+    Pixel single_pixel_ = white_pixel;
+    Pixel* pixels_ = &single_pixel_;
+    bool has_palette_ = false;
+    std::array<Pixel, 256> palette_{};
+    std::int32_t x_pels_per_meter_ = 0;
+    std::int32_t y_pels_per_meter_ = 0;
+};
+
+}  // namespace tamrik

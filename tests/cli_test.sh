@@ -1,0 +1,50 @@
+#!/bin/sh
+# The vec2bmp host program: exit codes, messages and its conversion.
+# usage: cli_test.sh VEC2BMP SOURCE_DIR
+set -u
+cli=$1
+src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect STATUS DESCRIPTION -- COMMAND...
+expect() {
+    want=$1
+    what=$2
+    shift 3
+    "$@" >"$work/stdout" 2>"$work/stderr"
+    got=$?
+    if [ "$got" -ne "$want" ]; then
+        echo "FAIL: $what: exit $got, expected $want"
+        cat "$work/stderr"
+        failures=$((failures + 1))
+    else
+        echo "ok: $what"
+    fi
+}
+
+expect 0 "--help" -- "$cli" --help
+grep -q "usage: vec2bmp" "$work/stdout" || { echo "FAIL: --help text"; failures=$((failures + 1)); }
+expect 0 "--version" -- "$cli" --version
+grep -qx "vec2bmp 1.0.0.1" "$work/stdout" || { echo "FAIL: --version text"; failures=$((failures + 1)); }
+
+expect 2 "no arguments" -- "$cli"
+expect 2 "one argument" -- "$cli" a.pts
+expect 2 "three arguments" -- "$cli" a b c
+expect 2 "unknown option" -- "$cli" --frobnicate a b
+expect 2 "--module without a path" -- "$cli" a b --module
+expect 2 "file name that is not UTF-8" -- "$cli" "$(printf 'bad\377')" "$work/x.bmp"
+
+expect 1 "missing module" -- "$cli" --module "$work/none.so" "$src/examples/signature.pts" "$work/a.bmp"
+[ "$(wc -l <"$work/stderr")" -eq 1 ] || { echo "FAIL: message is not one line"; failures=$((failures + 1)); }
+expect 1 "library without VEC2BMP" -- "$cli" --module libm.so.6 "$src/examples/signature.pts" "$work/a.bmp"
+expect 1 "output in a missing folder" -- "$cli" "$src/examples/signature.pts" "$work/no/such/out.bmp"
+
+expect 0 "conversion" -- "$cli" "$src/examples/signature.pts" "$work/out.bmp"
+cmp -s "$work/out.bmp" "$src/examples/signature.bmp" || { echo "FAIL: output differs"; failures=$((failures + 1)); }
+expect 0 "missing point file writes the white canvas" -- "$cli" "$work/none.pts" "$work/white.bmp"
+[ "$(wc -c <"$work/white.bmp")" -eq 8222 ] || { echo "FAIL: white canvas size"; failures=$((failures + 1)); }
+expect 0 "options after the files and --" -- "$cli" -- "$src/examples/signature.pts" "$work/o2.bmp"
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "bmpio/bmp_headers.h"
+#include "bmpio/bmp_layout.h"
+#include "bmpio/byte_order.h"
+#include "image/bmp_image.h"
+#include "test_files.h"
+
+using tamrik::BmpImage;
+using tamrik::Pixel;
+using namespace tamrik_test;
+
+namespace {
+
+constexpr Pixel rgb(int r, int g, int b, int a = 0) {
+    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a)};
+}
+
+class Writer : public ::testing::Test {
+protected:
+    Bytes saved(const BmpImage& image) {
+        const std::string path = dir.file("out.bmp");
+        EXPECT_TRUE(image.write_file(path.c_str()));
+        return read_bytes(path);
+    }
+    static BmpImage sized(int width, int height, int depth) {
+        BmpImage image;
+        image.set_size(width, height);
+        image.set_bit_depth(depth);
+        return image;
+    }
+    TempDir dir;
+};
+
+TEST_F(Writer, CanvasHeadersAreByteExact) {
+    BmpImage canvas = sized(240, 255, 1);
+    const Bytes file = saved(canvas);
+    ASSERT_EQ(file.size(), 8222u);
+    const Bytes expected = hex(
+        "42 4D 1E 20 00 00 00 00 00 00 3E 00 00 00"
+        " 28 00 00 00 F0 00 00 00 FF 00 00 00 01 00 01 00 00 00 00 00 E0 1F 00 00 C4 0E 00 00"
+        " C4 0E 00 00 00 00 00 00 00 00 00 00"
+        " 00 00 00 00 FF FF FF 00");
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 62), expected);
+    for (int row = 0; row < 255; ++row) {
+        const auto* r = &file[62 + 32 * static_cast<std::size_t>(row)];
+        for (int k = 0; k < 30; ++k) ASSERT_EQ(r[k], 0xFF) << row;
+        ASSERT_EQ(r[30], 0);
+        ASSERT_EQ(r[31], 0);
+    }
+}
+
+TEST_F(Writer, OnePixelAtEveryDepth) {
+    struct Case {
+        int depth;
+        std::uint32_t off_bits, file_size, compression;
+        Bytes row;
+    };
+    const Case cases[] = {
+        {1, 62, 66, 0, hex("80 00 00 00")},  {4, 118, 122, 0, hex("F0 00 00 00")},
+        {8, 1078, 1082, 0, hex("FF 00 00 00")}, {16, 66, 70, 3, hex("FF FF 00 00")},
+        {24, 54, 58, 0, hex("FF FF FF 00")}, {32, 54, 58, 0, hex("FF FF FF 00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const Bytes file = saved(sized(1, 1, c.depth));
+        ASSERT_EQ(file.size(), c.file_size);
+        EXPECT_EQ(le32(file, 2), c.file_size);
+        EXPECT_EQ(le32(file, 10), c.off_bits);
+        EXPECT_EQ(le32(file, 14), 40u);
+        EXPECT_EQ(le16(file, 28), c.depth);
+        EXPECT_EQ(le32(file, 30), c.compression);
+        EXPECT_EQ(le32(file, 34), 4u);
+        EXPECT_EQ(Bytes(file.begin() + c.off_bits, file.end()), c.row);
+    }
+}
+
+TEST_F(Writer, ColourTableHoldsEntriesWithTheirAlpha) {
+    BmpImage image = sized(1, 1, 4);
+    image.set_color(3, rgb(10, 20, 30, 40));
+    const Bytes file = saved(image);
+    EXPECT_EQ(Bytes(file.begin() + 54 + 12, file.begin() + 54 + 16), hex("1E 14 0A 28"));
+    EXPECT_EQ(Bytes(file.begin() + 54 + 4, file.begin() + 54 + 8), hex("00 00 80 00"));  // entry 1: dark red
+}
+
+// Rows bottom-up, pixels left to right, data bytes then zero pad to 4.
+TEST_F(Writer, PackedRows) {
+    struct Case {
+        const char* name;
+        int depth, width;
+        std::vector<std::pair<int, Pixel>> pixels;  // column, colour of row 0
+        Bytes row;
+    };
+    const Pixel black = rgb(0, 0, 0), white = rgb(255, 255, 255);
+    const Case cases[] = {
+        {"1 bit, ninth pixel in bit 7 of byte 2", 1, 9,
+         {{0, black}, {1, white}, {2, black}, {7, black}, {8, white}}, hex("5E 80 00 00")},
+        {"1 bit, ninth pixel black", 1, 9, {{8, black}}, hex("FF 00 00 00")},
+        {"4 bits, third pixel in the high half", 4, 3, {{0, rgb(128, 0, 0)}, {1, rgb(0, 0, 255)}, {2, rgb(0, 255, 0)}},
+         hex("1C A0 00 00")},
+        {"8 bits", 8, 5, {{0, black}, {4, rgb(166, 202, 240)}}, hex("00 FF FF FF 09 00 00 00")},
+        {"24 bits, 15 data bytes and 1 pad", 24, 5, {{0, rgb(1, 2, 3)}, {4, rgb(4, 5, 6)}},
+         hex("03 02 01 FF FF FF FF FF FF FF FF FF 06 05 04 00")},
+        {"32 bits keep alpha", 32, 2, {{0, rgb(1, 2, 3, 4)}}, hex("03 02 01 04 FF FF FF 00")},
+        {"16 bits, odd width ends in 2 zero bytes", 16, 5,
+         {{0, rgb(255, 0, 0)}, {1, rgb(0, 255, 0)}, {2, rgb(0, 0, 255)}, {3, rgb(128, 128, 128)}, {4, rgb(7, 3, 7)}},
+         hex("00 F8 E0 07 1F 00 10 84 00 00 00 00")},
+        {"16 bits, even width has no pad", 16, 2, {{0, white}, {1, black}}, hex("FF FF 00 00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpImage image = sized(c.width, 2, c.depth);
+        for (auto [i, p] : c.pixels) image.at(i, 0) = p;
+        const Bytes file = saved(image);
+        const std::uint32_t off = le32(file, 10);
+        ASSERT_EQ(file.size(), off + 2 * c.row.size());
+        EXPECT_EQ(Bytes(file.begin() + off + c.row.size(), file.end()), c.row);  // row 0 is stored last
+    }
+}
+
+TEST_F(Writer, SixteenBitMasksPrecedeTheFirstWord) {
+    const Bytes file = saved(sized(3, 1, 16));
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66), hex("00 F8 00 00 E0 07 00 00 1F 00 00 00"));
+    EXPECT_EQ(le32(file, 10), 66u);
+    EXPECT_EQ(le16(file, 66), 0xFFFF);
+}
+
+TEST_F(Writer, ResolutionIsStoredOrDefaulted) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0}, {2835, -1}, {0, INT_MIN}};
+    for (auto [x, y] : cases) {
+        BmpImage image;
+        image.set_pels_per_meter(x, y);
+        const Bytes file = saved(image);
+        EXPECT_EQ(static_cast<std::int32_t>(le32(file, 38)), x == 0 ? 3780 : x);
+        EXPECT_EQ(static_cast<std::int32_t>(le32(file, 42)), y == 0 ? 3780 : y);
+        EXPECT_EQ(image.x_pels_per_meter(), x);  // writing leaves the image alone
+    }
+}
+
+TEST_F(Writer, LayoutOfLargeRowsAndWideImages) {
+    // 65,535 pixels wide: row data of 8,192 / 32,768 / 65,535 / 131,070 /
+    // 196,605 / 262,140 bytes, padded to 4.
+    const std::pair<int, std::uint32_t> rows[] = {{1, 8192}, {4, 32768}, {8, 65536}, {16, 131072}, {24, 196608},
+                                                  {32, 262140}};
+    for (auto [depth, row_bytes] : rows) {
+        SCOPED_TRACE(depth);
+        const Bytes file = saved(sized(65535, 1, depth));
+        EXPECT_EQ(le32(file, 34), row_bytes);
+        EXPECT_EQ(file.size(), le32(file, 10) + row_bytes);
+        EXPECT_EQ(le32(file, 2), file.size());
+    }
+}
+
+TEST_F(Writer, UnopenableTargetsReportFalse) {
+    const BmpImage image = sized(2, 2, 24);
+    EXPECT_FALSE(image.write_file(dir.file("missing/out.bmp").c_str()));
+    EXPECT_FALSE(file_exists(dir.file("missing")));
+    EXPECT_FALSE(image.write_file(dir.path().c_str()));  // a folder
+    EXPECT_FALSE(image.write_file(nullptr));
+}
+
+// A medium with no room: the rows fail or the final flush fails.
+TEST_F(Writer, FullDeviceReportsFalseAtEveryDepth) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    for (int depth : {1, 4, 8, 16, 24, 32}) {
+        EXPECT_FALSE(sized(3, 3, depth).write_file("/dev/full")) << depth;
+        EXPECT_FALSE(sized(3000, 300, depth).write_file("/dev/full")) << depth;
+    }
+}
+
+// The header's size fields are 32 bits wide: a layout whose file would not
+// fit them is refused (write_file then returns false before it opens).
+TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
+    struct Case {
+        std::int32_t width, height, depth;
+        bool fits;
+        std::uint32_t file_bytes;
+    };
+    const Case cases[] = {
+        {70000, 70000, 24, false, 0},
+        {4, 357913936, 24, true, 4294967286u},  // the largest height of 12-byte rows
+        {4, 357913937, 24, false, 0},
+        {INT_MAX, 1, 32, false, 0},
+        {INT_MAX, 1, 1, true, 54 + 8 + 268435456},
+        {INT_MAX, INT_MAX, 1, false, 0},
+        {1, 1, 2, false, 0},
+        {0, 1, 24, false, 0},
+    };
+    for (const Case& c : cases) {
+        tamrik::BmpLayout layout{};
+        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout), c.fits)
+            << c.width << " x " << c.height << " x " << c.depth;
+        if (c.fits) {
+            EXPECT_EQ(layout.file_bytes, c.file_bytes);
+        }
+    }
+}
+
+TEST(RowPackers, RefuseShortBuffersAndWriteNothing) {
+    struct Case {
+        int depth;
+        std::int32_t short_size;
+    };
+    const Case cases[] = {{1, 1}, {4, 4}, {8, 8}, {16, 17}, {24, 26}, {32, 35}};
+    using Packer = bool (BmpImage::*)(std::uint8_t*, std::int32_t, std::int32_t) const;
+    const Packer packers[] = {&BmpImage::pack_row_1, &BmpImage::pack_row_4, &BmpImage::pack_row_8,
+                              &BmpImage::pack_row_16, &BmpImage::pack_row_24, &BmpImage::pack_row_32};
+    for (int k = 0; k < 6; ++k) {
+        BmpImage image;
+        image.set_size(9, 1);
+        image.set_bit_depth(cases[k].depth);
+        Bytes buffer(64, 0xAB);
+        EXPECT_FALSE((image.*packers[k])(buffer.data(), cases[k].short_size, 0)) << cases[k].depth;
+        EXPECT_EQ(buffer, Bytes(64, 0xAB));
+        EXPECT_TRUE((image.*packers[k])(buffer.data(), cases[k].short_size + 1, 0)) << cases[k].depth;
+    }
+}
+
+TEST(HeaderRecords, ConstructorsAndByteOrder) {
+    const tamrik::BmpFileHeader file;
+    EXPECT_EQ(file.bfType, 19778);
+    EXPECT_EQ(file.bfSize, 0u);
+    EXPECT_EQ(file.bfOffBits, 0u);
+    const tamrik::BmpInfoHeader info;
+    EXPECT_EQ(info.biPlanes, 1);
+    EXPECT_EQ(info.biXPelsPerMeter, 3780);
+    EXPECT_EQ(info.biBitCount, 0);
+
+    EXPECT_EQ(tamrik::flip_u16(0x1234), 0x3412);
+    EXPECT_EQ(tamrik::flip_u32(0x12345678u), 0x78563412u);
+
+    tamrik::BmpInfoHeader swapped;
+    swapped.biWidth = -2;
+    swapped.biBitCount = 24;
+    swapped.biSizeImage = 0x01020304;
+    swapped.swap_byte_order();
+    EXPECT_EQ(swapped.biWidth, static_cast<std::int32_t>(0xFEFFFFFF));
+    EXPECT_EQ(swapped.biBitCount, 0x1800);
+    EXPECT_EQ(swapped.biSizeImage, 0x04030201u);
+    EXPECT_EQ(swapped.biXPelsPerMeter, static_cast<std::int32_t>(0xC40E0000));
+    swapped.swap_byte_order();
+    EXPECT_EQ(swapped.biWidth, -2);
+
+    tamrik::BmpFileHeader f;
+    f.bfSize = 0x11223344;
+    f.swap_byte_order();
+    EXPECT_EQ(f.bfType, 0x424D);
+    EXPECT_EQ(f.bfSize, 0x44332211u);
+}
+
+}  // namespace
