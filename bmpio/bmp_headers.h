@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace tamrik {
 
@@ -51,5 +52,10 @@ void encode_info_header(const BmpInfoHeader& header, std::uint8_t out[info_heade
 // it held. True when every field was complete.
 bool decode_file_header(const std::uint8_t* in, std::size_t available, BmpFileHeader& header);
 bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHeader& header);
+
+// Reads the 54 header bytes at the stream's position (nothing once its
+// end-of-file indicator is set) and decodes them as above. True when all 54
+// arrived.
+bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info);
 
 }  // namespace tamrik

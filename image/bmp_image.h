@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "image/allocation.h"
@@ -74,6 +75,27 @@ public:
     // header (then no file is created or emptied), or when a write or the
     // close fails.
     bool write_file(const char* path) const;
+
+    // Loads a BMP file: bottom-up rows of 1, 4, 8, 16, 24 or 32 bits,
+    // uncompressed or (16 bits) with bit-field masks. True once the headers
+    // are accepted, also when the file ends early (rows not supplied stay
+    // white). False when the file does not open (the image becomes 1 by 1 at
+    // 1 bit), when it lacks the "BM" signature (the image is left alone) or
+    // when the header is refused (1 by 1 at 1 bit, with the file's
+    // resolution once that was read).
+    bool read_file(const char* path);
+    // The same from an open stream positioned at the file's first byte; the
+    // stream is left open. A null stream counts as a file that does not open.
+    bool read_stream(std::FILE* stream);
+
+    // Row unpackers of read_file: one stored row of length bytes into the
+    // pixels of image row `row`, or false (no pixel written) when length is
+    // too short for the row's pixels.
+    bool unpack_row_32(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
+    bool unpack_row_24(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
+    bool unpack_row_8(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
+    bool unpack_row_4(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
+    bool unpack_row_1(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
 
     // Row packers of write_file: the data bytes of image row `row` into the
     // start of buffer, or false (nothing written) when size is too small.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "bmpio/bmp_headers.h"
+
+namespace tamrik {
+
+// The headers of a BMP file as they stand, without judging them. Each call
+// opens the file anew. A field the file does not supply in full keeps the
+// record constructor's value; a file that does not open gives bfType 0 (the
+// file header) or the constructed record (the info header).
+BmpFileHeader read_file_header(const char* path);
+BmpInfoHeader read_info_header(const char* path);
+// biBitCount of the info header: 0 for a file that does not open or is
+// shorter than 30 bytes.
+int file_bit_depth(const char* path);
+// Opens the file and, if it opens, reads both headers; shows nothing.
+void show_bitmap_info(const char* path);
+
+}  // namespace tamrik
