@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "image/int_pow.h"
 #include "image/resolution.h"
@@ -48,6 +49,22 @@ BmpImage::BmpImage(BmpImage& source) noexcept {
     } else {
         single_pixel_ = source.at(0, 0);
     }
+}
+
+void BmpImage::swap(BmpImage& other) noexcept {
+    std::swap(bit_depth_, other.bit_depth_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(storage_, other.storage_);
+    std::swap(single_pixel_, other.single_pixel_);
+    // A 1 by 1 image points into itself, so the pointers are rebuilt rather
+    // than exchanged.
+    pixels_ = storage_ ? storage_.get() : &single_pixel_;
+    other.pixels_ = other.storage_ ? other.storage_.get() : &other.single_pixel_;
+    std::swap(has_palette_, other.has_palette_);
+    std::swap(palette_, other.palette_);
+    std::swap(x_pels_per_meter_, other.x_pels_per_meter_);
+    std::swap(y_pels_per_meter_, other.y_pels_per_meter_);
 }
 
 std::int32_t BmpImage::color_count() const {

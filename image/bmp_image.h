@@ -31,6 +31,11 @@ public:
     BmpImage& operator=(const BmpImage&) = delete;
     ~BmpImage() = default;
 
+    // Exchanges everything with other: depth, size, pixels, colour table and
+    // resolution. Allocates nothing and cannot fail, so an image can be built
+    // aside and then put in place.
+    void swap(BmpImage& other) noexcept;
+
     std::int32_t bit_depth() const { return bit_depth_; }
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }

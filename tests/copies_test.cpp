@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+#include "image/bmp_image.h"
+#include "utils/copies.h"
+#include "utils/grayscale_palette.h"
+
+using tamrik::BmpImage;
+using tamrik::Pixel;
+
+namespace {
+
+constexpr Pixel rgb(int r, int g, int b, int a = 0) {
+    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a)};
+}
+
+// Every source pixel tells where it came from: red = column + 1,
+// green = row + 1; alpha 9 shows that alpha travels with it.
+Pixel source_pixel(int i, int j) { return rgb(i + 1, j + 1, 50, 9); }
+
+constexpr Pixel marker = rgb(200, 200, 200);
+
+struct Landing {
+    int target_column, target_row, source_column, source_row;
+};
+
+struct CopyCase {
+    const char* name;
+    std::function<void(BmpImage& source, BmpImage& target)> copy;
+    std::vector<Landing> landings;  // every other target pixel keeps the marker
+};
+
+// Source 6 x 4, target 5 x 4.
+TEST(Copies, ClippingAndTransparency) {
+    const CopyCase cases[] = {
+        {"pixel from outside the source takes its corner",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, -1, -1, t, 1, 1); },
+         {{1, 1, 0, 0}}},
+        {"pixel beyond the target lands on its last column",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, 3, 2, t, 5 + 5, 0); },
+         {{4, 0, 3, 2}}},
+        {"transparent colour ignores alpha",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 50, 200)); },
+         {}},
+        {"pixel differing only in blue is copied with its alpha",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 51, 9)); },
+         {{0, 0, 1, 1}}},
+        {"row bounds in either order",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 1, 2, 2, 1, t, 0, 0); },
+         {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}}},
+        {"left beyond right copies nothing",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 1, 0, 3, t, 0, 0); },
+         {}},
+        {"clamped source start lands at the target position",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, -3, 1, -2, 0, t, 2, 1); },
+         {{2, 1, 0, 0}, {3, 1, 1, 0}}},
+        {"source end beyond the source",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 4, 100, 3, 100, t, 0, 0); },
+         {{0, 0, 4, 3}, {1, 0, 5, 3}}},
+        {"cut at the target's last column",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 0, t, 3, 2); },
+         {{3, 2, 0, 0}, {4, 2, 1, 0}}},
+        {"cut at the target's last row",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 2, 0, 3, t, 0, 2); },
+         {{0, 2, 2, 0}, {0, 3, 2, 1}}},
+        {"target position beyond the target copies nothing",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 5, 0); },
+         {}},
+        {"target row beyond the target copies nothing",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 0, 4); },
+         {}},
+        {"negative target column presses onto column 0, last one wins",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 4, 1, 1, t, -2, 0); },
+         {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}}},
+        {"region wholly left of the target",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 2, 1, 1, t, -10, 3); },
+         {{0, 3, 2, 1}}},
+        {"negative target row",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 0, 0, 2, t, 1, -1); },
+         {{1, 0, 0, 1}, {1, 1, 0, 2}}},
+        {"extreme bounds and target at the lowest position",
+         [](BmpImage& s, BmpImage& t) {
+             tamrik::copy_region(s, INT_MIN, INT_MAX, INT_MAX, INT_MIN, t, INT_MIN, INT_MIN);
+         },
+         {{0, 0, 5, 3}}},
+        {"extreme bounds and target at the highest position",
+         [](BmpImage& s, BmpImage& t) {
+             tamrik::copy_region(s, INT_MIN, INT_MAX, INT_MIN, INT_MAX, t, INT_MAX, INT_MAX);
+         },
+         {}},
+        {"region skipping the transparent colour",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 0, 1, 0, 1, t, 2, 2, rgb(2, 2, 50)); },
+         {{2, 2, 0, 0}, {3, 2, 1, 0}, {2, 3, 0, 1}}},
+        {"region of only the transparent colour",
+         [](BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 3, 3, 2, 2, t, 0, 0, rgb(4, 3, 50)); },
+         {}},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpImage source;
+        source.set_size(6, 4);
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j) source.at(i, j) = source_pixel(i, j);
+        BmpImage target;
+        target.set_size(5, 4);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j) target.at(i, j) = marker;
+
+        c.copy(source, target);
+
+        std::vector<std::vector<Pixel>> expected(5, std::vector<Pixel>(4, marker));
+        for (const Landing& l : c.landings)
+            expected[l.target_column][l.target_row] = source_pixel(l.source_column, l.source_row);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(target.get_pixel(i, j), expected[i][j]) << i << ", " << j;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j) ASSERT_EQ(source.get_pixel(i, j), source_pixel(i, j));
+    }
+}
+
+// Each read meets the pixel written just before it, so the first column
+// of the region repeats along every row.
+TEST(Copies, RegionOntoItselfOneColumnRight) {
+    BmpImage image;
+    image.set_size(4, 2);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j) image.at(i, j) = source_pixel(i, j);
+    tamrik::copy_region(image, 0, 2, 0, 1, image, 1, 0);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(image.get_pixel(i, j), source_pixel(0, j)) << i << ", " << j;
+}
+
+TEST(GrayscalePalette, EvenRampAtTableDepths) {
+    struct Case {
+        int depth, count, step;
+    };
+    for (const Case& c : {Case{1, 2, 255}, Case{4, 16, 17}, Case{8, 256, 1}}) {
+        SCOPED_TRACE(c.depth);
+        BmpImage image;
+        image.set_bit_depth(c.depth);
+        for (int k = 0; k < c.count; ++k) image.set_color(k, rgb(1, 2, 3, 4));
+        image.at(0, 0) = rgb(10, 20, 30, 40);
+        EXPECT_TRUE(tamrik::make_grayscale_palette(image));
+        for (int k = 0; k < c.count; ++k) {
+            const int grey = k * c.step;
+            EXPECT_EQ(image.get_color(k), rgb(grey, grey, grey, 0)) << k;
+        }
+        EXPECT_EQ(image.get_color(c.count - 1), rgb(255, 255, 255));
+        EXPECT_EQ(image.get_pixel(0, 0), rgb(10, 20, 30, 40));
+    }
+}
+
+TEST(GrayscalePalette, RefusedWithoutTable) {
+    for (int depth : {16, 24, 32}) {
+        BmpImage image;
+        image.set_bit_depth(depth);
+        image.at(0, 0) = rgb(10, 20, 30, 40);
+        EXPECT_FALSE(tamrik::make_grayscale_palette(image)) << depth;
+        EXPECT_EQ(image.bit_depth(), depth);
+        EXPECT_FALSE(image.has_color_table());
+        EXPECT_EQ(image.get_pixel(0, 0), rgb(10, 20, 30, 40));
+    }
+}
+
+}  // namespace

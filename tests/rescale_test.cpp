@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "image/bmp_image.h"
+#include "utils/rescale.h"
+#include "utils/warnings.h"
+
+using tamrik::BmpImage;
+using tamrik::Pixel;
+
+namespace {
+
+constexpr Pixel rgb(int r, int g, int b, int a = 0) {
+    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a)};
+}
+
+// A w x h image whose every pixel is distinct; alpha 5.
+void fill_pattern(BmpImage& image, int w, int h) {
+    image.set_size(w, h);
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) image.at(i, j) = rgb(i * 23 % 256, j * 41 % 256, (i * 7 + j * 13) % 256, 5);
+}
+
+TEST(Rescale, TwoByTwoToThreeByThree) {
+    BmpImage image;
+    image.set_size(2, 2);
+    image.at(0, 0) = rgb(0, 0, 0, 7);
+    image.at(1, 0) = rgb(100, 0, 0, 7);
+    image.at(0, 1) = rgb(200, 0, 0, 7);
+    image.at(1, 1) = rgb(255, 0, 0, 7);
+    ASSERT_TRUE(tamrik::rescale(image, 'W', 3));
+    ASSERT_EQ(image.width(), 3);
+    ASSERT_EQ(image.height(), 3);
+    const int red[3][3] = {{0, 50, 100}, {100, 138, 177}, {200, 227, 255}};  // row by row
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int alpha = i == 2 && j == 2 ? 7 : 0;
+            EXPECT_EQ(image.get_pixel(i, j), rgb(red[j][i], 0, 0, alpha)) << i << ", " << j;
+        }
+}
+
+TEST(Rescale, NewSizeByMode) {
+    struct Case {
+        int width, height;
+        char mode;
+        int size;
+        int new_width, new_height;
+    };
+    const Case cases[] = {
+        {7, 7, 'W', 61, 61, 60},  // (61 / 7) x 7 falls just below 61
+        {7, 7, 'w', 61, 61, 60},
+        {7, 7, 'F', 61, 60, 61},  // a square takes the height rule
+        {7, 7, 'H', 61, 60, 61},
+        {10, 5, 'f', 20, 20, 10},
+        {5, 10, 'F', 20, 10, 20},
+        {10, 5, 'h', 20, 40, 20},
+        {7, 5, 'P', 50, 3, 2},
+        {7, 5, 'p', 0, 1, 1},
+        {7, 5, 'P', -20, 1, 1},
+        {4, 4, 'W', -5, 1, 1},
+        {1000, 1, 'P', INT_MIN, 1, 1},  // the product leaves 32 bits, the result is still below 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.size) + " on " + std::to_string(c.width) +
+                     " x " + std::to_string(c.height));
+        BmpImage image;
+        image.set_bit_depth(8);
+        fill_pattern(image, c.width, c.height);
+        ASSERT_TRUE(tamrik::rescale(image, c.mode, c.size));
+        EXPECT_EQ(image.width(), c.new_width);
+        EXPECT_EQ(image.height(), c.new_height);
+        EXPECT_EQ(image.bit_depth(), 24);
+        EXPECT_FALSE(image.has_color_table());
+    }
+}
+
+TEST(Rescale, HundredPercentKeepsColours) {
+    BmpImage image;
+    image.set_bit_depth(4);
+    fill_pattern(image, 9, 6);
+    image.set_pels_per_meter(1234, 0);
+    BmpImage original(image);
+    ASSERT_TRUE(tamrik::rescale(image, 'P', 100));
+    ASSERT_EQ(image.width(), 9);
+    ASSERT_EQ(image.height(), 6);
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 6; ++j) {
+            Pixel expected = original.get_pixel(i, j);
+            if (i != 8 || j != 5) expected.alpha = 0;
+            EXPECT_EQ(image.get_pixel(i, j), expected) << i << ", " << j;
+        }
+    EXPECT_EQ(image.bit_depth(), 24);
+    EXPECT_FALSE(image.has_color_table());
+    EXPECT_EQ(image.x_pels_per_meter(), 1234);
+    EXPECT_EQ(image.y_pels_per_meter(), 3780);
+}
+
+// Weights that sum to just below 1 drop a uniform colour by one, and blue,
+// summed in another order, drifts at other pixels than red and green.
+TEST(Rescale, UniformImageDriftsDownByOne) {
+    for (int c = 1; c <= 255; ++c) {
+        SCOPED_TRACE(c);
+        BmpImage image;
+        image.set_size(7, 7);
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j) image.at(i, j) = rgb(c, c, c);
+        ASSERT_TRUE(tamrik::rescale(image, 'W', 61));
+        bool drifted = false;
+        bool blue_apart = false;
+        for (int i = 0; i < image.width(); ++i)
+            for (int j = 0; j < image.height(); ++j) {
+                const Pixel p = image.get_pixel(i, j);
+                ASSERT_EQ(p.red, p.green);
+                for (int v : {p.red, p.blue}) ASSERT_TRUE(v == c || v == c - 1) << v;
+                drifted = drifted || p.red == c - 1 || p.blue == c - 1;
+                blue_apart = blue_apart || p.blue != p.red;
+            }
+        EXPECT_TRUE(drifted);
+        EXPECT_TRUE(blue_apart);
+    }
+}
+
+TEST(Rescale, ToOnePixelTakesTheLastSourcePixelWhole) {
+    BmpImage image;
+    fill_pattern(image, 5, 4);
+    const Pixel last = image.get_pixel(4, 3);
+    ASSERT_TRUE(tamrik::rescale(image, 'P', 1));
+    ASSERT_EQ(image.width(), 1);
+    ASSERT_EQ(image.height(), 1);
+    EXPECT_EQ(image.get_pixel(0, 0), last);
+}
+
+// One new column: every row but the last is blended down the source's last
+// column, truncated; the last row is the corner.
+TEST(Rescale, SingleColumn) {
+    BmpImage image;
+    image.set_size(1, 3);
+    image.at(0, 0) = rgb(0, 10, 0, 3);
+    image.at(0, 1) = rgb(100, 20, 1, 3);
+    image.at(0, 2) = rgb(201, 30, 2, 3);
+    ASSERT_TRUE(tamrik::rescale(image, 'H', 5));
+    ASSERT_EQ(image.width(), 1);
+    ASSERT_EQ(image.height(), 5);
+    const Pixel expected[5] = {rgb(0, 10, 0), rgb(50, 15, 0), rgb(100, 20, 1), rgb(150, 25, 1), rgb(201, 30, 2, 3)};
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(image.get_pixel(0, j), expected[j]) << j;
+}
+
+// Sizes beyond 32 bits or beyond memory: refused, with the image as it was
+// apart from the default resolution in unset fields.
+TEST(Rescale, RefusedSizeLeavesImageAsItWas) {
+    struct Case {
+        int width, height;
+        char mode;
+        int size;
+    };
+    const Case cases[] = {
+        {1000, 1, 'P', INT_MAX},    // new width about 2.1e10
+        {1, 1000, 'W', 3000000},    // new height 3e9
+        {1000, 1, 'H', 3000000},    // new width 3e9
+        {2, 2, 'P', INT_MAX},       // fits 32 bits, not memory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.size));
+        BmpImage image;
+        image.set_bit_depth(8);
+        image.set_color(3, rgb(1, 2, 3, 4));
+        fill_pattern(image, c.width, c.height);
+        BmpImage original(image);
+        EXPECT_FALSE(tamrik::rescale(image, c.mode, c.size));
+        ASSERT_EQ(image.width(), c.width);
+        ASSERT_EQ(image.height(), c.height);
+        EXPECT_EQ(image.bit_depth(), 8);
+        EXPECT_EQ(image.get_color(3), rgb(1, 2, 3, 4));
+        EXPECT_EQ(image.x_pels_per_meter(), 3780);
+        for (int i = 0; i < c.width; ++i)
+            for (int j = 0; j < c.height; ++j) ASSERT_EQ(image.get_pixel(i, j), original.get_pixel(i, j));
+    }
+}
+
+std::string received;
+void keep_text(const char* text) { received += text; }
+
+class Warnings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        received.clear();
+        previous_ = tamrik::set_warning_handler(keep_text);
+    }
+    void TearDown() override {
+        tamrik::set_warning_handler(previous_);
+        tamrik::enable_warnings();
+    }
+    tamrik::WarningHandler previous_ = nullptr;
+};
+
+TEST_F(Warnings, SwitchIsOnUntilTurnedOff) {
+    EXPECT_TRUE(tamrik::warnings_enabled());
+    tamrik::disable_warnings();
+    EXPECT_FALSE(tamrik::warnings_enabled());
+    tamrik::enable_warnings();
+    EXPECT_TRUE(tamrik::warnings_enabled());
+}
+
+TEST_F(Warnings, UnknownModeIsRefusedAndNamedAsPassed) {
+    for (char mode : {'x', 'Q', '\xe9'}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        received.clear();
+        BmpImage image;
+        image.set_bit_depth(4);
+        image.set_color(2, rgb(9, 9, 9, 9));
+        fill_pattern(image, 3, 2);
+        image.set_pels_per_meter(0, 2000);
+        BmpImage original(image);
+        EXPECT_FALSE(tamrik::rescale(image, mode, 50));
+        EXPECT_EQ(received, std::string("Quorbel Error: Unknown rescale mode ") + mode + " requested\n");
+        EXPECT_EQ(image.width(), 3);
+        EXPECT_EQ(image.height(), 2);
+        EXPECT_EQ(image.bit_depth(), 4);
+        EXPECT_EQ(image.get_color(2), rgb(9, 9, 9, 9));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) EXPECT_EQ(image.get_pixel(i, j), original.get_pixel(i, j));
+        EXPECT_EQ(image.x_pels_per_meter(), 3780);
+        EXPECT_EQ(image.y_pels_per_meter(), 2000);
+    }
+}
+
+TEST_F(Warnings, NothingIsComposedWhileOff) {
+    tamrik::disable_warnings();
+    BmpImage image;
+    EXPECT_FALSE(tamrik::rescale(image, 'x', 50));
+    EXPECT_EQ(received, "");
+    EXPECT_TRUE(tamrik::rescale(image, 'p', 50));
+    EXPECT_EQ(received, "");
+}
+
+TEST_F(Warnings, DefaultHandlerWritesToStandardError) {
+    EXPECT_EQ(tamrik::set_warning_handler(nullptr), &keep_text);
+    BmpImage image;
+    ::testing::internal::CaptureStderr();
+    tamrik::rescale(image, 'z', 50);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quorbel Error: Unknown rescale mode z requested\n");
+    EXPECT_EQ(received, "");
+}
+
+}  // namespace
