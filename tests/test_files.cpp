@@ -1,6 +1,9 @@
 #include "test_files.h"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +16,28 @@
 namespace tamrik_test {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: take the first fresh name under the temporary folder
+    // (create_directory reports false for a folder that exists already).
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            base / ("tamrik-test-" + std::to_string(_getpid()) + "-" + std::to_string(serial++));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+        if (error) break;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+#else
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tamrik-test-XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

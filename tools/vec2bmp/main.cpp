@@ -22,7 +22,7 @@ const char* usage_text =
     "4 by 4 black square at (2x, 2y) on a white 240 by 255 canvas and saves it\n"
     "as a 1-bit BMP file.\n"
     "  --module PATH  the module to load (default: libTamrikBMPVector.so next to\n"
-    "                 this program)\n"
+    "                 this program, or in the installed layout's module folder)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "Exit status: 0 when BMP_FILE exists afterwards, 1 when the module cannot be\n"
@@ -38,12 +38,20 @@ int failure(const std::string& message) {
     return 1;
 }
 
+// The module next to this program (the build tree), else where the installed
+// layout puts it relative to the program's folder.
 std::string default_module_path(const char* argv0) {
     std::string self(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", &self[0], self.size() - 1);
     self = n > 0 ? self.substr(0, static_cast<std::size_t>(n)) : std::string(argv0);
     const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + module_file;
+    const std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+    const std::string beside = folder + "/" + module_file;
+#ifdef TAMRIK_INSTALLED_MODULE_DIR
+    struct stat info;
+    if (stat(beside.c_str(), &info) != 0) return folder + "/" TAMRIK_INSTALLED_MODULE_DIR "/" + module_file;
+#endif
+    return beside;
 }
 
 }  // namespace

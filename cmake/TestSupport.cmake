@@ -1,0 +1,30 @@
+# GoogleTest for the tests. A native build uses the system's package; a cross
+# build compiles GoogleTest's sources (Debian's googletest package) for the
+# target, with the project's compiler settings.
+if(CMAKE_CROSSCOMPILING)
+  set(TAMRIK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources, compiled for the target in a cross build")
+  if(NOT EXISTS ${TAMRIK_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources at ${TAMRIK_GTEST_SOURCE_DIR} "
+      "(Debian: apt-get install googletest, or set TAMRIK_GTEST_SOURCE_DIR)")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "Build GoogleMock as well")
+  set(INSTALL_GTEST OFF CACHE BOOL "Install GoogleTest with the project")
+  add_subdirectory(${TAMRIK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# The command through which the shell tests start the vec2bmp CLI: the
+# program itself, or in a cross build a script that starts it under the
+# emulator (no binfmt registration needed).
+if(TARGET vec2bmp)
+  set(TAMRIK_VEC2BMP_COMMAND $<TARGET_FILE:vec2bmp>)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set(TAMRIK_VEC2BMP_COMMAND ${PROJECT_BINARY_DIR}/bin/vec2bmp-emulated)
+    file(GENERATE OUTPUT ${TAMRIK_VEC2BMP_COMMAND}
+      CONTENT "#!/bin/sh\nexec ${emulator} \"$<TARGET_FILE:vec2bmp>\" \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endif()

@@ -1,0 +1,6 @@
+# 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64). Programs
+# run under Wine, so CTest runs the test executables there.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(TAMRIK_CROSS_PREFIX x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

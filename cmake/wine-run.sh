@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, the way CTest runs a test executable:
+#   wine-run.sh PROGRAM.exe [ARGS...]
+#   wine-run.sh --prepare      (only create the prefix)
+# Wine stays quiet (WINEDEBUG=-all unless set), works in a prefix of its own
+# (WINEPREFIX, by default ~/.cache/tamrik-wine) that the first call creates,
+# and the program's CRLF line ends on standard output become LF, so that
+# output reads as a Linux program's would (GoogleTest's test list among it).
+# The program's exit status is passed on. Creating a prefix takes several
+# seconds, longer than GoogleTest's test discovery may, so Windows builds
+# prepare it while building.
+set -euo pipefail
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tamrik-wine}"
+wine=${WINE:-wine}
+
+# Several tests may start at once on a fresh prefix: one of them creates it.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            "$wine" wineboot --init >/dev/null 2>&1 || true
+            wineserver --wait >/dev/null 2>&1 || true
+        fi
+    ) 9>"$WINEPREFIX.lock"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "wine-run.sh: could not create the Wine prefix $WINEPREFIX" >&2
+        exit 125
+    fi
+fi
+
+[ "${1:-}" = "--prepare" ] && exit 0
+"$wine" "$@" | tr -d '\r'

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs dll_host under Wine, then converts the point files it leaves behind
+# with the Linux module: the DLL's pictures must be the same bytes.
+# usage: host_test.sh RUNNER DLL_HOST DLL LINUX_VEC2BMP SOURCE_DIR WORK_DIR
+set -eu
+runner=$1 host=$2 dll=$3 linux_cli=$4 src=$5 work=$6
+
+rm -rf "$work"
+mkdir -p "$work"
+# Wine's drive Z: is the Unix root.
+windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+"$runner" "$host" --module "$(windows_path "$dll")" --source "$(windows_path "$src")" --out "$(windows_path "$work")"
+
+compared=0
+differ=0
+for points in "$work"/*.pts; do
+    picture=${points%.pts}
+    "$linux_cli" "$points" "$picture.linux.bmp"
+    if cmp -s "$picture.bmp" "$picture.linux.bmp"; then
+        compared=$((compared + 1))
+    else
+        echo "FAIL: $(basename "$points"): the DLL's picture differs from the Linux module's"
+        differ=$((differ + 1))
+    fi
+done
+echo "$compared pictures byte-identical to the Linux module's, $differ differ"
+[ "$differ" -eq 0 ] && [ "$compared" -ge 12 ]
