@@ -32,4 +32,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 [ "${1:-}" = "--prepare" ] && exit 0
-"$wine" "$@" | tr -d '\r'
+status=0
+"$wine" "$@" | tr -d '\r' || status=$?
+# WINEDEBUG=-all also silences Wine's own errors: say at least who failed.
+[ "$status" -eq 0 ] || echo "wine-run.sh: $* exited with status $status" >&2
+exit "$status"

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ bool read_file(const std::wstring& path, Bytes& out) {
 bool write_file(const std::wstring& path, const Bytes& bytes) {
     std::FILE* f = _wfopen(path.c_str(), L"wb");
     if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -184,10 +185,11 @@ void check_paths(const Module& module, const std::wstring& out_dir) {
     CreateDirectoryW(dir.c_str(), nullptr);
     const Bytes points{0, 0, 0, 0, 10, 20, 30, 40};
     const std::wstring ascii_in = dir + L"\\plain.pts", ascii_out = dir + L"\\plain.bmp";
-    Bytes reference;
+    Bytes reference, white;
     check(write_file(ascii_in, points) && convert(module.by_name, ascii_in, ascii_out) && read_file(ascii_out, reference) &&
-              reference.size() == 8222,
+              read_file(out_dir + L"\\empty.bmp", white) && reference.size() == 8222 && reference != white,
           "ASCII paths");
+    std::set<std::wstring> expected_entries = {L"plain.pts", L"plain.bmp"};
 
     const std::wstring latin = L"\u00E9t\u00E9 \u00FC\u00DF\u00E6";     // "ete uss ae" with accents
     const std::wstring foreign = L"\u4E2D\u6587 \u0436\u0443\u043A";  // CJK and Cyrillic
@@ -201,16 +203,32 @@ void check_paths(const Module& module, const std::wstring& out_dir) {
             check(false, std::string("cannot create the point file named with ") + n.what);
             continue;
         }
+        expected_entries.insert(n.name + L".pts");
         const bool returned = convert(module.by_name, in, out);
         Bytes written;
         const bool found = read_file(out, written);
         if (representable_in_ansi(n.name)) {
+            expected_entries.insert(n.name + L".bmp");
             check(returned && found && written == reference,
                   std::string(n.what) + " (in the code page): read and written under their wide names");
         } else {
             check(returned && !found, std::string(n.what) + " (not in the code page): 999, nothing under the wide name");
         }
     }
+
+    // A name converted some other way (UTF-8, say) would leave a file under a
+    // garbled name.
+    std::set<std::wstring> entries;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") entries.insert(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    check(entries == expected_entries, "no file under any other name");
 }
 
 void check_calls_without_output(const Module& module, const std::wstring& out_dir) {
