@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -5,24 +6,14 @@
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 #include "bmpio/read_limits.h"
+#include "bmpio/row_tile.h"
+#include "bmpio/row_unpackers.h"
 #include "bmpio/stream_reads.h"
 #include "image/allocation.h"
 #include "image/bmp_image.h"
 
 namespace tamrik {
 namespace {
-
-using RowUnpacker = bool (BmpImage::*)(const std::uint8_t*, std::int32_t, std::int32_t);
-
-RowUnpacker unpacker_for(std::int32_t bit_depth) {
-    switch (bit_depth) {
-        case 1: return &BmpImage::unpack_row_1;
-        case 4: return &BmpImage::unpack_row_4;
-        case 8: return &BmpImage::unpack_row_8;
-        case 24: return &BmpImage::unpack_row_24;
-        default: return &BmpImage::unpack_row_32;
-    }
-}
 
 bool refuse_header(BmpImage& image) {
     image.set_size(1, 1);
@@ -38,13 +29,6 @@ bool is_readable_format(const BmpInfoHeader& info) {
         case 1: case 4: case 8: case 16: case 24: case 32: return true;
         default: return false;
     }
-}
-
-// One row buffer per call; rows are handed on with 32-bit lengths, so a
-// longer row counts as memory that cannot be had.
-RawArray<std::uint8_t> allocate_row(std::uint64_t row_bytes) {
-    if (row_bytes > 0x7FFFFFFF) return nullptr;
-    return allocate_array<std::uint8_t>(static_cast<std::size_t>(row_bytes));
 }
 
 std::uint64_t at_least_zero(std::int64_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
@@ -85,15 +69,53 @@ unsigned mask_shift(std::uint16_t mask) {
     return shift;
 }
 
-struct Channel {
-    std::uint16_t mask;
-    unsigned shift;
-    std::uint8_t value(std::uint16_t word) const {
-        return static_cast<std::uint8_t>(((word & mask) >> shift) * 8);
+// The buffers of one tile of stored rows.
+struct TileBuffer {
+    RawArray<std::uint8_t> bytes;
+    std::size_t row_bytes = 0;
+    std::size_t stride = 0;
+    std::int32_t rows = 0;
+
+    // Rows are handed on with 32-bit lengths, so a longer row counts as
+    // memory that cannot be had.
+    bool allocate(std::uint64_t row_length, std::int32_t height) {
+        if (row_length > 0x7FFFFFFF) return false;
+        row_bytes = static_cast<std::size_t>(row_length);
+        stride = row_bytes + row_slack;
+        rows = rows_per_tile(stride, height);
+        bytes = allocate_array<std::uint8_t>(static_cast<std::size_t>(rows) * stride);
+        return bytes != nullptr;
     }
+    std::uint8_t* slot(std::int32_t k) const { return bytes.get() + static_cast<std::size_t>(k) * stride; }
 };
 
-// 16-bit pixels: every word is converted, also past the end of the file,
+// Rows 0 .. last of every column, which the file did not supply.
+void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
+    if (last < 0) return;
+    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i), last + 1, pixel);
+}
+
+// Rows of 1, 4, 8, 24 and 32 bits, bottom row first, until one is cut
+// short; the rows above it stay white.
+void read_rows(BmpImage& image, const TileBuffer& tiles, std::FILE* stream) {
+    Pixel palette[256];
+    for (std::int32_t n = 0; n < 256; ++n) palette[n] = image.get_color(n);
+    std::int32_t top = image.height() - 1;
+    while (top >= 0) {
+        const std::int32_t first = top / tiles.rows * tiles.rows;
+        std::int32_t whole = 0;
+        while (whole < top - first + 1 && read_available(tiles.slot(whole), tiles.row_bytes, stream) == tiles.row_bytes) {
+            ++whole;
+        }
+        if (whole > 0) unpack_tile(image, palette, RowTile{tiles.bytes.get(), tiles.stride, top - whole + 1, whole});
+        const bool cut = whole < top - first + 1;
+        top -= whole;
+        if (cut) break;
+    }
+    fill_rows(image, top, white_pixel);
+}
+
+// 16-bit rows: every pixel is converted, also past the end of the file,
 // where the last word read stands in for the missing ones (and black
 // before any word has arrived).
 bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t off_bits, std::FILE* stream) {
@@ -109,26 +131,28 @@ bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t
         gap -= 12;
     }
     skip_bytes(at_least_zero(gap), stream);
-    const Channel red{masks[0], mask_shift(masks[0])};
-    const Channel green{masks[1], mask_shift(masks[1])};
-    const Channel blue{masks[2], mask_shift(masks[2])};
+    const WordFormat format{{masks[0], mask_shift(masks[0])}, {masks[1], mask_shift(masks[1])},
+                            {masks[2], mask_shift(masks[2])}};
 
-    const std::int32_t width = image.width();
-    const std::uint64_t row_bytes = row_stride(width, 16);
-    RawArray<std::uint8_t> row = allocate_row(row_bytes);
-    if (!row) return refuse_header(image);
-    std::uint16_t word = 0;
-    for (std::int32_t j = image.height() - 1; j >= 0; --j) {
-        const std::size_t got = read_available(row.get(), static_cast<std::size_t>(row_bytes), stream);
-        for (std::int32_t i = 0; i < width; ++i) {
-            const std::size_t at = 2 * static_cast<std::size_t>(i);
-            if (at + 2 <= got) word = get_le16(row.get() + at);
-            Pixel& p = image.at(i, j);
-            p.red = red.value(word);
-            p.green = green.value(word);
-            p.blue = blue.value(word);
+    TileBuffer tiles;
+    if (!tiles.allocate(row_stride(image.width(), 16), image.height())) return refuse_header(image);
+    std::uint16_t last = 0;
+    std::int32_t words[256];
+    std::int32_t top = image.height() - 1;
+    while (top >= 0) {
+        const std::int32_t first = top / tiles.rows * tiles.rows;
+        std::int32_t rows = 0;
+        bool cut = false;
+        while (rows < top - first + 1 && !cut) {
+            const std::size_t got = read_available(tiles.slot(rows), tiles.row_bytes, stream);
+            cut = got < tiles.row_bytes;
+            words[rows++] = static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image.width())));
         }
+        unpack_tile_16(image, format, RowTile{tiles.bytes.get(), tiles.stride, top - rows + 1, rows}, words, last);
+        top -= rows;
+        if (cut) break;
     }
+    fill_rows(image, top, format.pixel(last));
     return true;
 }
 
@@ -163,28 +187,21 @@ bool BmpImage::read_stream(std::FILE* stream) {
     if (info.biWidth <= 0 || info.biHeight <= 0) return refuse_header(*this);
     const std::uint64_t pixels = static_cast<std::uint64_t>(info.biWidth) * static_cast<std::uint64_t>(info.biHeight);
     if (pixels > read_pixel_limit()) return refuse_header(*this);
-    if (!set_size(info.biWidth, info.biHeight)) return refuse_header(*this);
+    // Every pixel is set below: from the file, or white (16 bits: the last
+    // word) where the file ends.
+    if (!set_size_unfilled(info.biWidth, info.biHeight)) return refuse_header(*this);
 
     const std::int64_t off_bits = as_int32(file.bfOffBits);
     if (bit_depth_ == 16) return read_16_bit_pixels(*this, info, off_bits, stream);
 
-    const std::uint64_t row_bytes = row_stride(width_, bit_depth_);
-    RawArray<std::uint8_t> row = allocate_row(row_bytes);
-    if (!row) return refuse_header(*this);
-
+    TileBuffer tiles;
+    if (!tiles.allocate(row_stride(width_, bit_depth_), height_)) return refuse_header(*this);
     if (has_palette_) {
         read_color_table(*this, info, off_bits, stream);
     } else {
         skip_bytes(at_least_zero(off_bits - headers_size), stream);
     }
-
-    // Rows the file does not supply stay white.
-    const RowUnpacker unpack = unpacker_for(bit_depth_);
-    const auto length = static_cast<std::int32_t>(row_bytes);
-    for (std::int32_t j = height_ - 1; j >= 0; --j) {
-        if (read_available(row.get(), row_bytes, stream) < row_bytes) break;
-        if (!(this->*unpack)(row.get(), length, j)) break;
-    }
+    read_rows(*this, tiles, stream);
     return true;
 }
 

@@ -1,28 +1,17 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "bmpio/bmp_headers.h"
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
+#include "bmpio/row_packers.h"
 #include "image/allocation.h"
 #include "image/bmp_image.h"
 #include "image/resolution.h"
 
 namespace tamrik {
 namespace {
-
-using RowPacker = bool (BmpImage::*)(std::uint8_t*, std::int32_t, std::int32_t) const;
-
-RowPacker packer_for(std::int32_t bit_depth) {
-    switch (bit_depth) {
-        case 1: return &BmpImage::pack_row_1;
-        case 4: return &BmpImage::pack_row_4;
-        case 8: return &BmpImage::pack_row_8;
-        case 16: return &BmpImage::pack_row_16;
-        case 24: return &BmpImage::pack_row_24;
-        default: return &BmpImage::pack_row_32;
-    }
-}
 
 std::int32_t stored_resolution(std::int32_t pels_per_meter) {
     return pels_per_meter == 0 ? default_pels_per_meter : pels_per_meter;
@@ -69,11 +58,16 @@ bool BmpImage::write_file(const char* path) const {
     if (path == nullptr) return false;
     BmpLayout layout{};
     if (!compute_layout(width_, height_, bit_depth_, layout)) return false;
-    // The row buffer's pad bytes are zeroed once here and never written by
-    // a packer, so every stored row ends in zeros.
-    RawArray<std::uint8_t> row = allocate_array<std::uint8_t>(layout.row_bytes);
-    if (!row) return false;
-    std::memset(row.get(), 0, layout.row_bytes);
+    const std::size_t row_bytes = layout.row_bytes;
+    const std::size_t stride = row_bytes + row_slack;
+    const std::int32_t tile_rows = rows_per_tile(stride, height_);
+    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows) * stride;
+    // The pad bytes are zeroed once here and never written by the packer,
+    // so every stored row ends in zeros.
+    RawArray<std::uint8_t> rows = allocate_array<std::uint8_t>(tile_bytes);
+    if (!rows) return false;
+    std::memset(rows.get(), 0, tile_bytes);
+    ColorIndexer indexer(*this);
 
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
@@ -82,10 +76,15 @@ bool BmpImage::write_file(const char* path) const {
     const std::size_t prologue_bytes = encode_prologue(*this, layout, prologue);
     bool ok = std::fwrite(prologue, 1, prologue_bytes, file) == prologue_bytes;
 
-    const RowPacker pack = packer_for(bit_depth_);
-    const auto size = static_cast<std::int32_t>(layout.row_bytes);
-    for (std::int32_t j = height_ - 1; j >= 0 && ok; --j) {
-        ok = (this->*pack)(row.get(), size, j) && std::fwrite(row.get(), 1, layout.row_bytes, file) == layout.row_bytes;
+    // Bottom row first.
+    for (std::int32_t top = height_ - 1; top >= 0 && ok;) {
+        const std::int32_t first = top / tile_rows * tile_rows;
+        const RowTile tile{rows.get(), stride, first, top - first + 1};
+        pack_tile(*this, indexer, tile);
+        for (std::int32_t k = 0; k < tile.count && ok; ++k) {
+            ok = std::fwrite(rows.get() + static_cast<std::size_t>(k) * stride, 1, row_bytes, file) == row_bytes;
+        }
+        top = first - 1;
     }
     return std::fclose(file) == 0 && ok;
 }

@@ -1,68 +1,115 @@
-// Unpacking of one stored BMP row into an image row. Bits past the row's
-// last pixel and the pad bytes are ignored.
+// Unpacking of stored BMP rows into image rows, a tile at a time: each
+// column's pixels for the tile's rows are gathered from the rows and written
+// one after another.
 
-#include <cstdint>
+#include "bmpio/row_unpackers.h"
 
-#include "image/bmp_image.h"
+#include "bmpio/byte_order.h"
 
 namespace tamrik {
 namespace {
 
-bool holds_bytes(std::int32_t length, std::int64_t bytes_per_pixel, std::int32_t width) {
-    return length >= bytes_per_pixel * width;
+struct Load32 {
+    static constexpr std::size_t bytes = 4;
+    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], in[3]}; }
+};
+
+struct Load24 {
+    static constexpr std::size_t bytes = 3;
+    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 0}; }
+};
+
+template <class Load>
+void unpack_direct(BmpImage& image, const RowTile& tile) {
+    const Load load;
+    for_each_column_group(image, tile, Load::bytes * tile_group,
+                          [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, const std::uint8_t* in) {
+                              for (std::int32_t g = 0; g < n; ++g) columns[g][k] = load(in + Load::bytes * g);
+                          });
 }
 
-// Sub-byte rows: the first pixel of a byte in its most significant bits.
-// Every index these depths hold lies inside the colour table, whose entry
-// (alpha included) becomes the pixel.
+// 8 / Bits indices a byte, the first pixel of a byte in its most
+// significant bits; eight columns take Bits bytes.
 template <int Bits>
-bool unpack_indices(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
+void unpack_indices(BmpImage& image, const Pixel* palette, const RowTile& tile) {
     constexpr std::int32_t per_byte = 8 / Bits;
     constexpr unsigned mask = (1u << Bits) - 1;
-    const std::int32_t width = image.width();
-    if (static_cast<std::int64_t>(per_byte) * length < width) return false;
-    for (std::int32_t i = 0; i < width; ++i) {
-        const unsigned shift = 8 - Bits * static_cast<unsigned>(i % per_byte + 1);
-        const auto index = static_cast<std::int32_t>((buffer[i / per_byte] >> shift) & mask);
-        image.at(i, row) = image.get_color(index);
+    for_each_column_group(image, tile, Bits, [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, const std::uint8_t* in) {
+        for (std::int32_t g = 0; g < n; ++g) {
+            const unsigned shift = 8 - Bits * static_cast<unsigned>(g % per_byte + 1);
+            columns[g][k] = palette[(in[g / per_byte] >> shift) & mask];
+        }
+    });
+}
+
+// One row through the tile unpacker, for the single-row operations. The
+// length test is made in 64 bits, so that no product of a wide row can
+// overflow.
+bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buffer, std::int32_t length,
+                    std::int32_t row) {
+    const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
+    if (static_cast<std::int64_t>(length) * 8 < bits) return false;
+    Pixel palette[256];
+    for (std::int32_t n = 0; n < 256; ++n) palette[n] = image.get_color(n);
+    const RowTile tile{const_cast<std::uint8_t*>(buffer), 0, std::clamp(row, 0, image.height() - 1), 1};
+    switch (depth) {
+        case 1: unpack_indices<1>(image, palette, tile); break;
+        case 4: unpack_indices<4>(image, palette, tile); break;
+        case 8: unpack_indices<8>(image, palette, tile); break;
+        case 24: unpack_direct<Load24>(image, tile); break;
+        default: unpack_direct<Load32>(image, tile); break;
     }
     return true;
 }
 
 }  // namespace
 
+void unpack_tile(BmpImage& image, const Pixel* palette, const RowTile& tile) {
+    switch (image.bit_depth()) {
+        case 1: return unpack_indices<1>(image, palette, tile);
+        case 4: return unpack_indices<4>(image, palette, tile);
+        case 8: return unpack_indices<8>(image, palette, tile);
+        case 24: return unpack_direct<Load24>(image, tile);
+        default: return unpack_direct<Load32>(image, tile);
+    }
+}
+
+void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile, const std::int32_t* words,
+                    std::uint16_t& last) {
+    // The word that stands in for the missing ones of each row: the row's
+    // last word, or the one before the row.
+    std::uint16_t tail[256];
+    std::uint16_t before = last;
+    for (std::int32_t s = 0; s < tile.count; ++s) {
+        if (words[s] > 0) before = get_le16(tile.buffer + static_cast<std::size_t>(s) * tile.stride + 2 * static_cast<std::size_t>(words[s] - 1));
+        tail[s] = before;
+    }
+    last = before;
+    for_each_column_group(image, tile, 2 * tile_group,
+                          [&](Pixel* const* columns, std::int32_t first_column, std::int32_t n, std::int32_t k,
+                              const std::uint8_t* in) {
+        const std::int32_t slot = tile.count - 1 - k;
+        for (std::int32_t g = 0; g < n; ++g) {
+            const bool present = first_column + g < words[slot];
+            columns[g][k] = format.pixel(present ? get_le16(in + 2 * g) : tail[slot]);
+        }
+    });
+}
+
 bool BmpImage::unpack_row_32(const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    if (!holds_bytes(length, 4, width_)) return false;
-    for (std::int32_t i = 0; i < width_; ++i) {
-        const std::uint8_t* in = buffer + 4 * static_cast<std::size_t>(i);
-        at(i, row) = Pixel{in[0], in[1], in[2], in[3]};
-    }
-    return true;
+    return unpack_one_row(*this, 32, buffer, length, row);
 }
-
-// Alpha is not stored at 24 bits: the pixel keeps its own.
 bool BmpImage::unpack_row_24(const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    if (!holds_bytes(length, 3, width_)) return false;
-    for (std::int32_t i = 0; i < width_; ++i) {
-        const std::uint8_t* in = buffer + 3 * static_cast<std::size_t>(i);
-        Pixel& p = at(i, row);
-        p.blue = in[0];
-        p.green = in[1];
-        p.red = in[2];
-    }
-    return true;
+    return unpack_one_row(*this, 24, buffer, length, row);
 }
-
 bool BmpImage::unpack_row_8(const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_indices<8>(*this, buffer, length, row);
+    return unpack_one_row(*this, 8, buffer, length, row);
 }
-
 bool BmpImage::unpack_row_4(const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_indices<4>(*this, buffer, length, row);
+    return unpack_one_row(*this, 4, buffer, length, row);
 }
-
 bool BmpImage::unpack_row_1(const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_indices<1>(*this, buffer, length, row);
+    return unpack_one_row(*this, 1, buffer, length, row);
 }
 
 }  // namespace tamrik

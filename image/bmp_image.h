@@ -53,6 +53,10 @@ public:
     Pixel& at(std::int32_t i, std::int32_t j) { return pixels_[clamped_index(i, j)]; }
     const Pixel& at(std::int32_t i, std::int32_t j) const { return pixels_[clamped_index(i, j)]; }
     Pixel get_pixel(std::int32_t i, std::int32_t j) const { return at(i, j); }
+    // The height() pixels of column i (clamped), top row first: column(i)[j]
+    // is the pixel at (i, j). Columns are stored one after another.
+    Pixel* column(std::int32_t i) { return &at(i, 0); }
+    const Pixel* column(std::int32_t i) const { return &at(i, 0); }
     // False, and nothing written, outside the image.
     bool set_pixel(std::int32_t i, std::int32_t j, Pixel pixel);
 
@@ -122,6 +126,8 @@ private:
                static_cast<std::size_t>(j);
     }
     void adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height);
+    // set_size without the white fill, for a caller that sets every pixel.
+    bool set_size_unfilled(std::int32_t width, std::int32_t height);
 
     std::int32_t bit_depth_ = 24;
     std::int32_t width_ = 1;

@@ -1,0 +1,31 @@
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "peers.h"
+
+namespace bench {
+namespace {
+
+cv::Mat as_mat(const Interleaved& image) {
+    return cv::Mat(image.height, image.width, CV_8UC(image.channels), const_cast<std::uint8_t*>(image.bytes.data()));
+}
+
+}  // namespace
+
+bool opencv_available() {
+    cv::setNumThreads(1);
+    return true;
+}
+
+bool opencv_write_bmp(const std::string& path, const Interleaved& image) { return cv::imwrite(path, as_mat(image)); }
+
+bool opencv_read(const std::string& path) { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }
+
+bool opencv_resize(const Interleaved& image, int width, int height) {
+    cv::Mat out;
+    cv::resize(as_mat(image), out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    return !out.empty();
+}
+
+}  // namespace bench

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/allocation.h"
+#include "image/bmp_image.h"
+#include "image/pixel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tamrik {
+
+// closest_color_index for many pixels of one colour table: the same index
+// for every pixel (nearest by squared distance, lowest index on ties), found
+// faster. Colour space is cut into cells of 8 x 8 x 8; the first pixel that
+// falls into a cell lists the entries that can be nearest to some colour of
+// that cell (an entry whose least distance to the cell exceeds the smallest
+// greatest distance of any entry never is), and later pixels of the cell
+// compare only those. Lists of up to four entries are kept in the cell with
+// their colours and compared all at once.
+//
+// The image's colour table must not change while the indexer is in use.
+class ColorIndexer {
+public:
+    explicit ColorIndexer(const BmpImage& image);
+    ColorIndexer(const ColorIndexer&) = delete;
+    ColorIndexer& operator=(const ColorIndexer&) = delete;
+
+    std::uint8_t index(Pixel pixel) {
+        if (cells_) {
+            const Cell& cell = cells_[cell_of(pixel)];
+            return cell.state == short_list ? nearest_of_four(cell, pixel) : slow_index(pixel);
+        }
+        if (entry_count_ <= 4) return nearest_of_four(small_table_, pixel);
+        return search(entries_, entry_count_, pixel);
+    }
+
+private:
+    // Up to four candidates in index order, with their colours (alpha 0); a
+    // shorter list repeats its first entry, which never wins a tie after
+    // itself.
+    struct Cell {
+        std::uint32_t colours[4];
+        std::uint8_t indices[4];
+        std::uint32_t state;  // unbuilt, short_list, or long_list | offset << 9 | length
+    };
+    static constexpr std::uint32_t unbuilt = 0;
+    static constexpr std::uint32_t short_list = 1;
+    static constexpr std::uint32_t long_list = 0x80000000u;
+
+    static std::size_t cell_of(Pixel p) {
+        return (static_cast<std::size_t>(p.red >> 3) << 10) | (static_cast<std::size_t>(p.green >> 3) << 5) |
+               static_cast<std::size_t>(p.blue >> 3);
+    }
+
+    std::int32_t distance(std::uint8_t entry, Pixel p) const {
+        const Pixel c = table_[entry];
+        const std::int32_t db = c.blue - p.blue, dg = c.green - p.green, dr = c.red - p.red;
+        return db * db + dg * dg + dr * dr;
+    }
+
+    static std::uint32_t colour_bits(Pixel p) {
+        return static_cast<std::uint32_t>(p.blue) | (static_cast<std::uint32_t>(p.green) << 8) |
+               (static_cast<std::uint32_t>(p.red) << 16);
+    }
+    static std::uint8_t nearest_of_four(const Cell& cell, Pixel p);
+
+    // The lowest index of the nearest among count entries in index order.
+    std::uint8_t search(const std::uint8_t* candidates, std::int32_t count, Pixel p) const {
+        std::int32_t best = 999999;
+        std::uint8_t result = 0;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::int32_t d = distance(candidates[k], p);
+            // Selected without a branch: which entry wins is as good as random.
+            const bool nearer = d < best;
+            best = nearer ? d : best;
+            result = nearer ? candidates[k] : result;
+        }
+        return result;
+    }
+
+    std::uint8_t slow_index(Pixel pixel);
+    void build_cell(std::size_t cell);
+    void fill_short_list(Cell& cell, const std::uint8_t* list, std::size_t length) const;
+
+    Pixel table_[256];
+    // Entries in index order, leaving out any whose colour an earlier entry
+    // already has: such an entry can never win.
+    std::uint8_t entries_[256];
+    std::int32_t entry_count_ = 0;
+    Cell small_table_{};  // the whole table when it has at most four entries
+    RawArray<Cell> cells_;
+    // Lists longer than four; a length of 0 (the pool was full) searches
+    // every entry.
+    RawArray<std::uint8_t> pool_;
+    std::size_t pool_used_ = 0;
+};
+
+#if defined(__SSE2__)
+// The four squared distances side by side: colours widened to 16 bits, and
+// each pair of products summed by one multiply-add.
+inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.colours));
+    const __m128i pixel = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour_bits(p))), zero);
+    const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(colours, zero), pixel);
+    const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), pixel);
+    const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, low));
+    const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, high));
+    const __m128i distances = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
+                                            _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
+    auto minimum = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+    };
+    __m128i least_all = minimum(distances, _mm_shuffle_epi32(distances, _MM_SHUFFLE(1, 0, 3, 2)));
+    least_all = minimum(least_all, _mm_shuffle_epi32(least_all, _MM_SHUFFLE(2, 3, 0, 1)));
+    // The first lane at the least distance: candidates are in index order.
+    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(distances, least_all)));
+    static constexpr std::uint8_t first_lane[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+    return cell.indices[first_lane[lanes]];
+}
+#else
+inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
+    std::int32_t best = 999999;
+    std::uint8_t result = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t c = cell.colours[k];
+        const std::int32_t db = static_cast<std::int32_t>(c & 0xFF) - p.blue;
+        const std::int32_t dg = static_cast<std::int32_t>((c >> 8) & 0xFF) - p.green;
+        const std::int32_t dr = static_cast<std::int32_t>((c >> 16) & 0xFF) - p.red;
+        const std::int32_t d = db * db + dg * dg + dr * dr;
+        const bool nearer = d < best;
+        best = nearer ? d : best;
+        result = nearer ? cell.indices[k] : result;
+    }
+    return result;
+}
+#endif
+
+}  // namespace tamrik

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "image/bmp_image.h"
+#include "image/color_indexer.h"
+
+using tamrik::BmpImage;
+using tamrik::ColorIndexer;
+using tamrik::Pixel;
+
+namespace {
+
+// Colours that probe every cell at its eight corners, where the nearest
+// entry changes, plus a coarse grid through the whole space.
+std::vector<Pixel> probe_colours() {
+    std::vector<Pixel> colours;
+    for (int r = 0; r < 256; r += 8)
+        for (int g = 0; g < 256; g += 8)
+            for (int b = 0; b < 256; b += 8)
+                for (int corner = 0; corner < 8; ++corner) {
+                    colours.push_back(Pixel{static_cast<std::uint8_t>(b + (corner & 1 ? 7 : 0)),
+                                            static_cast<std::uint8_t>(g + (corner & 2 ? 7 : 0)),
+                                            static_cast<std::uint8_t>(r + (corner & 4 ? 7 : 0)), 0});
+                }
+    for (int r = 1; r < 256; r += 11)
+        for (int g = 2; g < 256; g += 11)
+            for (int b = 3; b < 256; b += 11)
+                colours.push_back(Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                        static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r ^ g)});
+    return colours;
+}
+
+void expect_same_as_linear_search(const BmpImage& image, const char* what) {
+    static const std::vector<Pixel> colours = probe_colours();
+    ColorIndexer indexer(image);
+    std::size_t mismatches = 0;
+    for (const Pixel& p : colours) {
+        if (indexer.index(p) != image.closest_color_index(p)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u) << what;
+}
+
+TEST(ColorIndexer, MatchesClosestColourOnTheStandardTables) {
+    for (int depth : {1, 4, 8, 24}) {
+        BmpImage image;
+        image.set_bit_depth(depth);
+        expect_same_as_linear_search(image, "standard table");
+    }
+}
+
+// Random tables, tables full of ties and repeats, and one whose entries
+// crowd together so that every cell lists many of them (and the room for
+// long lists runs out).
+TEST(ColorIndexer, MatchesClosestColourOnHostileTables) {
+    std::mt19937 random(11);
+    auto byte = [&](int lo, int hi) { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
+    auto level = [&] { return static_cast<std::uint8_t>(byte(0, 2) * 127); };
+    struct Case {
+        const char* name;
+        int depth;
+        std::function<Pixel(int)> entry;
+    };
+    const Case cases[] = {
+        {"random 8-bit", 8, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), byte(0, 255)}; }},
+        {"random 4-bit", 4, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0}; }},
+        {"random 1-bit", 1, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0}; }},
+        {"coarse levels with repeats", 8, [&](int) { return Pixel{level(), level(), level(), 0}; }},
+        {"one colour", 8, [&](int) { return Pixel{9, 9, 9, 0}; }},
+        {"three colours", 4, [&](int n) { return Pixel{static_cast<std::uint8_t>(n % 3 * 100), 0, 0, 0}; }},
+        {"crowded far corner", 8, [&](int) { return Pixel{byte(250, 255), byte(250, 255), byte(250, 255), 0}; }},
+        {"equidistant pairs", 8, [&](int n) {
+             const auto v = static_cast<std::uint8_t>(n / 2 * 2);
+             return n % 2 ? Pixel{v, 0, 0, 0} : Pixel{0, v, 0, 0};
+         }},
+    };
+    for (const Case& c : cases) {
+        BmpImage image;
+        image.set_bit_depth(c.depth);
+        for (int n = 0; n < image.color_count(); ++n) image.set_color(n, c.entry(n));
+        expect_same_as_linear_search(image, c.name);
+    }
+}
+
+}  // namespace
