@@ -14,6 +14,12 @@ set -euo pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tamrik-wine}"
 wine=${WINE:-wine}
+if ! command -v "$wine" >/dev/null 2>&1; then
+    echo "wine-run.sh: $wine is not installed (Debian: wine, wine64); Windows programs cannot run" >&2
+    # Building does not need Wine: only running does.
+    [ "${1:-}" = "--prepare" ] && exit 0
+    exit 127
+fi
 
 # Several tests may start at once on a fresh prefix: one of them creates it.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
