@@ -137,6 +137,14 @@ void register_file_benchmarks() {
             BmpImage image;
             for (auto _ : s) fail_unless(s, image.read_file(ours.c_str()), "read_file failed");
         });
+        // As the peers do: new pixel memory for every file.
+        add("read/" + d + " into a new image/ours", [depth, ours](benchmark::State& s) {
+            if (file_size(ours) == 0) photo(depth).write_file(ours.c_str());
+            for (auto _ : s) {
+                BmpImage image;
+                fail_unless(s, image.read_file(ours.c_str()), "read_file failed");
+            }
+        });
         const std::size_t row = ((static_cast<std::size_t>(side) * depth + 31) / 32) * 4;
         const std::string raw = out_path("raw-" + d + ".bin");
         add("write/" + d + "/raw fwrite", [raw, row](benchmark::State& s) { raw_write(s, raw, row * side, row); });

@@ -189,7 +189,7 @@ bool BmpImage::read_stream(std::FILE* stream) {
     if (pixels > read_pixel_limit()) return refuse_header(*this);
     // Every pixel is set below: from the file, or white (16 bits: the last
     // word) where the file ends.
-    if (!set_size_unfilled(info.biWidth, info.biHeight)) return refuse_header(*this);
+    if (!set_size_for_overwrite(info.biWidth, info.biHeight)) return refuse_header(*this);
 
     const std::int64_t off_bits = as_int32(file.bfOffBits);
     if (bit_depth_ == 16) return read_16_bit_pixels(*this, info, off_bits, stream);

@@ -14,7 +14,10 @@ namespace {
 // The nearest colour-table entry, searched pixel by pixel.
 struct DirectIndexer {
     const BmpImage& image;
-    std::uint8_t index(Pixel p) const { return image.closest_color_index(p); }
+    template <class Visit>
+    void dispatch(Visit&& visit) {
+        visit([this](Pixel p) { return image.closest_color_index(p); });
+    }
 };
 
 struct Store32 {
@@ -59,15 +62,19 @@ void pack_direct(const BmpImage& image, const RowTile& tile) {
 template <int Bits, class Indexer>
 void pack_indices(const BmpImage& image, Indexer& indexer, const RowTile& tile) {
     constexpr std::int32_t per_byte = 8 / Bits;
-    for_each_column_group(image, tile, Bits, [&](const Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, std::uint8_t* out) {
-        unsigned byte = 0;
-        for (std::int32_t g = 0; g < n; ++g) {
-            byte |= static_cast<unsigned>(indexer.index(columns[g][k])) << (8 - Bits * (g % per_byte + 1));
-            if (g % per_byte == per_byte - 1 || g == n - 1) {
-                out[g / per_byte] = static_cast<std::uint8_t>(byte);
-                byte = 0;
-            }
-        }
+    indexer.dispatch([&](auto index) {
+        for_each_column_group(image, tile, Bits,
+                              [&](const Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k,
+                                  std::uint8_t* out) {
+                                  unsigned byte = 0;
+                                  for (std::int32_t g = 0; g < n; ++g) {
+                                      byte |= static_cast<unsigned>(index(columns[g][k])) << (8 - Bits * (g % per_byte + 1));
+                                      if (g % per_byte == per_byte - 1 || g == n - 1) {
+                                          out[g / per_byte] = static_cast<std::uint8_t>(byte);
+                                          byte = 0;
+                                      }
+                                  }
+                              });
     });
 }
 

@@ -3,19 +3,6 @@
 #include "convert/path_conversion.h"
 
 namespace tamrik {
-namespace {
-
-// One 2-byte unit into the record buffer. A read that does not deliver both
-// bytes leaves the buffer as it was, the same on every stream library.
-void read_unit(std::FILE* points, std::uint8_t (&record)[2]) {
-    std::uint8_t unit[2];
-    if (std::fread(unit, 2, 1, points) == 1) {
-        record[0] = unit[0];
-        record[1] = unit[1];
-    }
-}
-
-}  // namespace
 
 void draw_point(BmpImage& canvas, std::uint8_t x, std::uint8_t y) {
     for (std::int32_t i = -2; i <= 1; ++i) {
@@ -29,16 +16,27 @@ void draw_point(BmpImage& canvas, std::uint8_t x, std::uint8_t y) {
 }
 
 void plot_points(std::FILE* points, BmpImage& canvas) {
-    std::uint8_t record[2] = {0, 0};
-    read_unit(points, record);  // the 4-byte header, not interpreted
-    read_unit(points, record);
-    // End of file shows only after a read has failed, so the last record is
-    // drawn twice and a 4-byte file draws its second header unit. A read
-    // error (a folder opened as a file) ends the loop as well.
-    while (!std::feof(points) && !std::ferror(points)) {
-        read_unit(points, record);
-        draw_point(canvas, record[0], record[1]);
+    // The stream is read a block at a time, with the effect of reading one
+    // 2-byte unit at a time until a read fails: after the 4 header bytes every
+    // whole record is drawn, and then the unit still in the buffer once more,
+    // which shows only when there was no record: a 4- or 5-byte file draws
+    // its second header unit. A file shorter than 4 bytes draws nothing; a
+    // final lone byte is no record. A read error ends the file.
+    std::uint8_t header[4];
+    if (std::fread(header, 1, sizeof header, points) < sizeof header) return;
+    bool drew = false;
+    std::uint8_t block[4096];
+    std::size_t kept = 0;  // a record's first byte from the end of the previous block
+    for (;;) {
+        const std::size_t got = std::fread(block + kept, 1, sizeof block - kept, points);
+        if (got == 0) break;
+        const std::size_t bytes = kept + got;
+        for (std::size_t k = 0; k + 1 < bytes; k += 2) draw_point(canvas, block[k], block[k + 1]);
+        drew = drew || bytes >= 2;
+        kept = bytes % 2;
+        if (kept) block[0] = block[bytes - 1];
     }
+    if (!drew) draw_point(canvas, header[2], header[3]);
 }
 
 void convert_point_file(const vec2bmp_char* point_path, const vec2bmp_char* bmp_path) noexcept {

@@ -78,7 +78,7 @@ void BmpImage::adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::in
     height_ = height;
 }
 
-bool BmpImage::set_size_unfilled(std::int32_t width, std::int32_t height) {
+bool BmpImage::set_size_for_overwrite(std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1) return false;
     // The same number of pixels fits the storage the image already has.
     if (storage_ && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) ==
@@ -95,7 +95,7 @@ bool BmpImage::set_size_unfilled(std::int32_t width, std::int32_t height) {
 }
 
 bool BmpImage::set_size(std::int32_t width, std::int32_t height) {
-    if (!set_size_unfilled(width, height)) return false;
+    if (!set_size_for_overwrite(width, height)) return false;
     std::fill_n(pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), white_pixel);
     return true;
 }

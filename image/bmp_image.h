@@ -45,6 +45,9 @@ public:
 
     // New size with every pixel white, alpha 0; false for a side below 1.
     bool set_size(std::int32_t width, std::int32_t height);
+    // set_size for a caller that writes every pixel before any is read:
+    // the pixels are left unset (they hold whatever the storage held).
+    bool set_size_for_overwrite(std::int32_t width, std::int32_t height);
     // False for a depth other than 1, 4, 8, 16, 24, 32. At 1, 4 and 8 bits
     // the colour table is (re)built from the standard colours.
     bool set_bit_depth(std::int32_t bit_depth);
@@ -126,8 +129,6 @@ private:
                static_cast<std::size_t>(j);
     }
     void adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height);
-    // set_size without the white fill, for a caller that sets every pixel.
-    bool set_size_unfilled(std::int32_t width, std::int32_t height);
 
     std::int32_t bit_depth_ = 24;
     std::int32_t width_ = 1;

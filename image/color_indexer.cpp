@@ -43,6 +43,15 @@ ColorIndexer::ColorIndexer(const BmpImage& image) {
     // A few entries are compared as fast as a cell is looked up.
     if (entry_count_ <= 4) {
         fill_short_list(small_table_, entries_, static_cast<std::size_t>(entry_count_));
+        if (entry_count_ == 2) {
+            const Pixel a = table_[entries_[0]], b = table_[entries_[1]];
+            for (std::int32_t v = 0; v < 256; ++v) {
+                auto term = [v](std::int32_t x, std::int32_t y) { return (x - v) * (x - v) - (y - v) * (y - v); };
+                two_way_[0][v] = term(a.red, b.red);
+                two_way_[1][v] = term(a.green, b.green);
+                two_way_[2][v] = term(a.blue, b.blue);
+            }
+        }
         return;
     }
     cells_ = allocate_array<Cell>(cell_count);

@@ -33,8 +33,28 @@ public:
             const Cell& cell = cells_[cell_of(pixel)];
             return cell.state == short_list ? nearest_of_four(cell, pixel) : slow_index(pixel);
         }
+        if (entry_count_ == 2) {
+            const std::int32_t nearer_second = two_way_[0][pixel.red] + two_way_[1][pixel.green] + two_way_[2][pixel.blue];
+            return entries_[nearer_second > 0 ? 1 : 0];
+        }
         if (entry_count_ <= 4) return nearest_of_four(small_table_, pixel);
         return search(entries_, entry_count_, pixel);
+    }
+
+    // Calls visit(index) once, with index a function of a Pixel giving what
+    // index() gives, chosen for this table up front, so that a loop inside
+    // visit carries no choice per pixel.
+    template <class Visit>
+    void dispatch(Visit&& visit) {
+        if (cells_) return visit([this](Pixel p) { return index(p); });
+        if (entry_count_ == 1) return visit([only = entries_[0]](Pixel) { return only; });
+        if (entry_count_ == 2) {
+            return visit([table = two_way_, first = entries_[0], second = entries_[1]](Pixel p) {
+                return table[0][p.red] + table[1][p.green] + table[2][p.blue] > 0 ? second : first;
+            });
+        }
+        if (entry_count_ <= 4) return visit([cell = small_table_](Pixel p) { return nearest_of_four(cell, p); });
+        return visit([this](Pixel p) { return search(entries_, entry_count_, p); });
     }
 
 private:
@@ -91,6 +111,9 @@ private:
     std::uint8_t entries_[256];
     std::int32_t entry_count_ = 0;
     Cell small_table_{};  // the whole table when it has at most four entries
+    // With two entries, distance to the first minus distance to the second
+    // is a sum of one term per channel: red, green, blue.
+    std::int32_t two_way_[3][256] = {};
     RawArray<Cell> cells_;
     // Lists longer than four; a length of 0 (the pool was full) searches
     // every entry.
