@@ -16,8 +16,8 @@
 
 #include "convert/vec2bmp.h"
 #include "image/bmp_image.h"
-#include "naive_rescale.h"
 #include "peers.h"
+#include "reference_rescale.h"
 #include "utils/copies.h"
 #include "utils/rescale.h"
 
@@ -222,11 +222,10 @@ void register_image_benchmarks() {
             }
         });
         add(p + "/naive per-pixel", [percent](benchmark::State& s) {
+            const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
             for (auto _ : s) {
-                s.PauseTiming();
-                BmpImage image(photo(24));
-                s.ResumeTiming();
-                fail_unless(s, bench::naive_rescale(image, 'P', percent), "naive rescale failed");
+                const BmpImage resized = tamrik_test::reference_rescale(photo(24), n, n);
+                benchmark::DoNotOptimize(resized.width());
             }
         });
         if (bench::opencv_available()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/bmp_image.h"
+#include "test_pixels.h"
 #include "utils/copies.h"
 #include "utils/grayscale_palette.h"
 
@@ -13,10 +14,7 @@ using tamrik::Pixel;
 
 namespace {
 
-constexpr Pixel rgb(int r, int g, int b, int a = 0) {
-    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a)};
-}
+using tamrik_test::rgb;
 
 // Every source pixel tells where it came from: red = column + 1,
 // green = row + 1; alpha 9 shows that alpha travels with it.

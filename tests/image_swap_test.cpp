@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "image/bmp_image.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
 
 namespace {
 
-constexpr Pixel rgb(int r, int g, int b, int a = 0) {
-    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a)};
-}
+using tamrik_test::rgb;
 
 // A 1 by 1 image keeps its pixel inside itself: after the exchange each
 // image must reach its own pixels, also once the other one is gone.

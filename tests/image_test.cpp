@@ -4,16 +4,14 @@
 
 #include "image/bmp_image.h"
 #include "image/int_pow.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
 
 namespace {
 
-constexpr Pixel rgb(int r, int g, int b, int a = 0) {
-    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a)};
-}
+using tamrik_test::rgb;
 
 TEST(ImageObject, DefaultIsOneWhitePixelAt24Bits) {
     BmpImage image;

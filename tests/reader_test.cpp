@@ -8,6 +8,7 @@
 #include "bmpio/read_limits.h"
 #include "image/bmp_image.h"
 #include "test_files.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -15,10 +16,6 @@ using namespace tamrik_test;
 
 namespace {
 
-constexpr Pixel rgb(int r, int g, int b, int a = 0) {
-    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a)};
-}
 constexpr Pixel white = tamrik::white_pixel;
 
 class Reader : public ::testing::Test {

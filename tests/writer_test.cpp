@@ -8,17 +8,13 @@
 #include "bmpio/byte_order.h"
 #include "image/bmp_image.h"
 #include "test_files.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
 using namespace tamrik_test;
 
 namespace {
-
-constexpr Pixel rgb(int r, int g, int b, int a = 0) {
-    return Pixel{static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a)};
-}
 
 class Writer : public ::testing::Test {
 protected:
