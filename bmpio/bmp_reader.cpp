@@ -160,6 +160,11 @@ bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t
 
 bool BmpImage::read_file(const char* path) {
     std::FILE* stream = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    // Rows come from the system in large blocks rather than one call each.
+    RawArray<char> buffer;
+    if (stream != nullptr && (buffer = allocate_array<char>(read_buffer_bytes))) {
+        std::setvbuf(stream, buffer.get(), _IOFBF, read_buffer_bytes);
+    }
     const bool ok = read_stream(stream);
     if (stream != nullptr) std::fclose(stream);
     return ok;

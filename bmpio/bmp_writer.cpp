@@ -71,6 +71,10 @@ bool BmpImage::write_file(const char* path) const {
 
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
+    // Rows reach the system in large blocks rather than one call each.
+    const std::size_t buffer_bytes = std::min<std::size_t>(write_buffer_bytes, layout.file_bytes);
+    RawArray<char> buffer = allocate_array<char>(buffer_bytes);
+    if (buffer) std::setvbuf(file, buffer.get(), _IOFBF, buffer_bytes);
 
     std::uint8_t prologue[headers_size + 4 * 256];
     const std::size_t prologue_bytes = encode_prologue(*this, layout, prologue);
