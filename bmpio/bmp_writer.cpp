@@ -71,10 +71,12 @@ bool BmpImage::write_file(const char* path) const {
 
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
-    // Rows reach the system in large blocks rather than one call each.
-    const std::size_t buffer_bytes = std::min<std::size_t>(write_buffer_bytes, layout.file_bytes);
-    RawArray<char> buffer = allocate_array<char>(buffer_bytes);
-    if (buffer) std::setvbuf(file, buffer.get(), _IOFBF, buffer_bytes);
+    // Rows of a large file reach the system in large blocks rather than one
+    // call each; a small file does well with the stream's own buffer.
+    RawArray<char> buffer;
+    if (layout.file_bytes > write_buffer_bytes / 4 && (buffer = allocate_array<char>(write_buffer_bytes))) {
+        std::setvbuf(file, buffer.get(), _IOFBF, write_buffer_bytes);
+    }
 
     std::uint8_t prologue[headers_size + 4 * 256];
     const std::size_t prologue_bytes = encode_prologue(*this, layout, prologue);
