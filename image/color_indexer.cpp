@@ -55,43 +55,58 @@ ColorIndexer::ColorIndexer(const BmpImage& image) {
         return;
     }
     cells_ = allocate_array<Cell>(cell_count);
+    states_ = allocate_array<std::uint32_t>(cell_count);
     pool_ = allocate_array<std::uint8_t>(pool_size);
-    if (!cells_ || !pool_) {
+    channel_distances_ = allocate_array<std::int32_t>(3 * 32 * 2 * 256);
+    if (!cells_ || !states_ || !pool_ || !channel_distances_) {
         cells_.reset();  // without memory every pixel searches the whole table
         return;
     }
-    for (std::size_t k = 0; k < cell_count; ++k) cells_[k].state = unbuilt;
+    std::fill_n(states_.get(), cell_count, unbuilt);
 }
 
 std::uint8_t ColorIndexer::slow_index(Pixel pixel) {
     const std::size_t n = cell_of(pixel);
-    if (cells_[n].state == unbuilt) build_cell(n);
-    const Cell& cell = cells_[n];
-    if (cell.state == short_list) return nearest_of_four(cell, pixel);
-    const auto length = static_cast<std::int32_t>(cell.state & 0x1FF);
+    if (states_[n] == unbuilt) build_cell(n);
+    const std::uint32_t state = states_[n];
+    if (state == short_list) return nearest_of_four(cells_[n], pixel);
+    const auto length = static_cast<std::int32_t>(state & 0x1FF);
     if (length == 0) return search(entries_, entry_count_, pixel);
-    return search(pool_.get() + ((cell.state & ~long_list) >> 9), length, pixel);
+    return search(pool_.get() + ((state & ~long_list) >> 9), length, pixel);
 }
 
 void ColorIndexer::fill_short_list(Cell& cell, const std::uint8_t* list, std::size_t length) const {
     for (std::size_t k = 0; k < 4; ++k) {
         const std::uint8_t entry = list[k < length ? k : 0];
-        cell.indices[k] = entry;
-        cell.colours[k] = colour_bits(table_[entry]);
+        cell.colours[k] = colour_bits(table_[entry]) | static_cast<std::uint32_t>(entry) << 24;
     }
-    cell.state = short_list;
+}
+
+const std::int32_t* ColorIndexer::channel_row(int channel, std::int32_t level) {
+    const std::size_t row = static_cast<std::size_t>(channel * 32 + level);
+    std::int32_t* values = channel_distances_.get() + row * 2 * 256;
+    if (!channel_ready_[row]) {
+        const std::int32_t lo = level << 3;
+        for (std::int32_t k = 0; k < entry_count_; ++k) {
+            const Pixel e = table_[entries_[k]];
+            const std::int32_t v = channel == 0 ? e.red : channel == 1 ? e.green : e.blue;
+            values[k] = least(v, lo);
+            values[256 + k] = greatest(v, lo);
+        }
+        channel_ready_[row] = true;
+    }
+    return values;
 }
 
 void ColorIndexer::build_cell(std::size_t n) {
-    const auto red = static_cast<std::int32_t>((n >> 10) << 3);
-    const auto green = static_cast<std::int32_t>(((n >> 5) & 31) << 3);
-    const auto blue = static_cast<std::int32_t>((n & 31) << 3);
+    const std::int32_t* red = channel_row(0, static_cast<std::int32_t>(n >> 10));
+    const std::int32_t* green = channel_row(1, static_cast<std::int32_t>((n >> 5) & 31));
+    const std::int32_t* blue = channel_row(2, static_cast<std::int32_t>(n & 31));
     std::int32_t nearest[256];
     std::int32_t bound = 999999;
     for (std::int32_t k = 0; k < entry_count_; ++k) {
-        const Pixel e = table_[entries_[k]];
-        nearest[k] = least(e.red, red) + least(e.green, green) + least(e.blue, blue);
-        bound = std::min(bound, greatest(e.red, red) + greatest(e.green, green) + greatest(e.blue, blue));
+        nearest[k] = red[k] + green[k] + blue[k];
+        bound = std::min(bound, red[256 + k] + green[256 + k] + blue[256 + k]);
     }
     // An entry at exactly the bound may tie with the nearest and so stays.
     std::uint8_t list[256] = {};
@@ -99,14 +114,14 @@ void ColorIndexer::build_cell(std::size_t n) {
     for (std::int32_t k = 0; k < entry_count_; ++k) {
         if (nearest[k] <= bound) list[length++] = entries_[k];
     }
-    Cell& cell = cells_[n];
     if (length <= 4) {
-        fill_short_list(cell, list, length);
+        fill_short_list(cells_[n], list, length);
+        states_[n] = short_list;
     } else if (pool_used_ + length > pool_size) {
-        cell.state = long_list;
+        states_[n] = long_list;
     } else {
         std::memcpy(pool_.get() + pool_used_, list, length);
-        cell.state = long_list | static_cast<std::uint32_t>(pool_used_ << 9) | static_cast<std::uint32_t>(length);
+        states_[n] = long_list | static_cast<std::uint32_t>(pool_used_ << 9) | static_cast<std::uint32_t>(length);
         pool_used_ += length;
     }
 }

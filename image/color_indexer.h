@@ -30,8 +30,8 @@ public:
 
     std::uint8_t index(Pixel pixel) {
         if (cells_) {
-            const Cell& cell = cells_[cell_of(pixel)];
-            return cell.state == short_list ? nearest_of_four(cell, pixel) : slow_index(pixel);
+            const std::size_t n = cell_of(pixel);
+            return states_[n] == short_list ? nearest_of_four(cells_[n], pixel) : slow_index(pixel);
         }
         if (entry_count_ == 2) {
             const std::int32_t nearer_second = two_way_[0][pixel.red] + two_way_[1][pixel.green] + two_way_[2][pixel.blue];
@@ -58,13 +58,11 @@ public:
     }
 
 private:
-    // Up to four candidates in index order, with their colours (alpha 0); a
-    // shorter list repeats its first entry, which never wins a tie after
-    // itself.
+    // Up to four candidates in index order, each as blue, green, red and its
+    // index in the fourth byte; a shorter list repeats its first entry,
+    // which never wins a tie after itself.
     struct Cell {
         std::uint32_t colours[4];
-        std::uint8_t indices[4];
-        std::uint32_t state;  // unbuilt, short_list, or long_list | offset << 9 | length
     };
     static constexpr std::uint32_t unbuilt = 0;
     static constexpr std::uint32_t short_list = 1;
@@ -103,6 +101,7 @@ private:
 
     std::uint8_t slow_index(Pixel pixel);
     void build_cell(std::size_t cell);
+    const std::int32_t* channel_row(int channel, std::int32_t level);
     void fill_short_list(Cell& cell, const std::uint8_t* list, std::size_t length) const;
 
     Pixel table_[256];
@@ -115,35 +114,44 @@ private:
     // is a sum of one term per channel: red, green, blue.
     std::int32_t two_way_[3][256] = {};
     RawArray<Cell> cells_;
+    // Per cell: unbuilt, short_list, or long_list | offset << 9 | length.
+    RawArray<std::uint32_t> states_;
     // Lists longer than four; a length of 0 (the pool was full) searches
     // every entry.
     RawArray<std::uint8_t> pool_;
     std::size_t pool_used_ = 0;
+    // Per channel (red, green, blue) and cell level 0..31: each entry's least
+    // distance along that channel to the cell's eight levels, then each
+    // entry's greatest, 256 apart; a row is filled when a cell first needs it.
+    RawArray<std::int32_t> channel_distances_;
+    bool channel_ready_[3 * 32] = {};
 };
 
 #if defined(__SSE2__)
-// The four squared distances side by side: colours widened to 16 bits, and
-// each pair of products summed by one multiply-add.
+// The four squared distances side by side: colours widened to 16 bits, each
+// pair of products summed by one multiply-add (the fourth byte, which holds
+// the entry's index, weighted 0). Each distance is then keyed with its
+// index below it, so the least key is the nearest entry with the lowest
+// index.
 inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.colours));
     const __m128i pixel = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour_bits(p))), zero);
+    const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(colours, zero), pixel);
     const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), pixel);
-    const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, low));
-    const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, high));
+    const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, _mm_and_si128(low, colour_lanes)));
+    const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, _mm_and_si128(high, colour_lanes)));
     const __m128i distances = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
                                             _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i keys = _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(colours, 24));
     auto minimum = [](__m128i a, __m128i b) {
         const __m128i greater = _mm_cmpgt_epi32(a, b);
         return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
     };
-    __m128i least_all = minimum(distances, _mm_shuffle_epi32(distances, _MM_SHUFFLE(1, 0, 3, 2)));
-    least_all = minimum(least_all, _mm_shuffle_epi32(least_all, _MM_SHUFFLE(2, 3, 0, 1)));
-    // The first lane at the least distance: candidates are in index order.
-    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(distances, least_all)));
-    static constexpr std::uint8_t first_lane[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
-    return cell.indices[first_lane[lanes]];
+    __m128i least = minimum(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = minimum(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint8_t>(_mm_cvtsi128_si32(least));
 }
 #else
 inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
@@ -157,7 +165,7 @@ inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
         const std::int32_t d = db * db + dg * dg + dr * dr;
         const bool nearer = d < best;
         best = nearer ? d : best;
-        result = nearer ? cell.indices[k] : result;
+        result = nearer ? static_cast<std::uint8_t>(c >> 24) : result;
     }
     return result;
 }
