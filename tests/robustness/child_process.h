@@ -1,0 +1,23 @@
+#pragma once
+
+// Runs a piece of a test in a forked child, so that its peak memory can be
+// measured on its own and a crash or a stray exit cannot take the test
+// program with it.
+
+#include <functional>
+#include <string>
+
+namespace tamrik_test {
+
+struct ChildRun {
+    bool exited_normally = false;  // _exit(0) after the body returned
+    std::string failure;           // what the body reported; empty when it held
+    long peak_kib = 0;             // peak resident memory beyond an idle child's
+    double milliseconds = 0;       // the body's wall-clock time
+};
+
+// body returns an empty string when everything held, else what did not.
+// The child ends with _exit, so nothing of the parent runs twice.
+ChildRun run_in_child(const std::function<std::string()>& body);
+
+}  // namespace tamrik_test
