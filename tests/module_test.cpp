@@ -1,7 +1,6 @@
 // VEC2BMP as a host sees it: the built module loaded with dlopen, the
 // export looked up by name, files compared byte for byte.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "convert/vec2bmp.h"
+#include "module_host.h"
 #include "test_files.h"
 
 using namespace tamrik_test;
@@ -18,18 +18,14 @@ namespace {
 class Module : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        handle = dlopen(TAMRIK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        void* symbol = dlsym(handle, "VEC2BMP");
-        ASSERT_NE(symbol, nullptr);
-        std::memcpy(&convert, &symbol, sizeof convert);
+        host = new ModuleHost(TAMRIK_MODULE_PATH);
+        convert = host->vec2bmp();
+        ASSERT_NE(convert, nullptr) << host->error();
     }
     static void TearDownTestSuite() {
-        if (handle) dlclose(handle);
-        handle = nullptr;
+        delete host;
+        host = nullptr;
     }
-
-    static std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
     // Converts point-file bytes and returns the written file.
     Bytes run(const Bytes& points) {
@@ -57,12 +53,12 @@ protected:
         return s;
     }
 
-    static void* handle;
+    static ModuleHost* host;
     static vec2bmp_function convert;
     TempDir dir;
 };
 
-void* Module::handle = nullptr;
+ModuleHost* Module::host = nullptr;
 vec2bmp_function Module::convert = nullptr;
 
 TEST_F(Module, PointRecordsBecomeClampedSquares) {

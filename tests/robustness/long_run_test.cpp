@@ -3,7 +3,6 @@
 // left open. Every thousandth output is compared with the first.
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,13 +11,12 @@
 #include <string>
 
 #include "convert/vec2bmp.h"
+#include "module_host.h"
 #include "test_files.h"
 
 using namespace tamrik_test;
 
 namespace {
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 long resident_kib() {
     std::ifstream status("/proc/self/status");
@@ -41,12 +39,9 @@ int open_descriptors() {
 }
 
 TEST(LongRun, HundredThousandConversionsKeepMemoryAndDescriptorsFlat) {
-    void* module = dlopen(TAMRIK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    vec2bmp_function convert = nullptr;
-    void* symbol = dlsym(module, "VEC2BMP");
-    ASSERT_NE(symbol, nullptr);
-    std::memcpy(&convert, &symbol, sizeof convert);
+    const ModuleHost module(TAMRIK_MODULE_PATH);
+    const vec2bmp_function convert = module.vec2bmp();
+    ASSERT_NE(convert, nullptr) << module.error();
 
     TempDir dir;
     // A few hundred points spread over the canvas, edges included.
@@ -82,7 +77,6 @@ TEST(LongRun, HundredThousandConversionsKeepMemoryAndDescriptorsFlat) {
     // A leak of 64 bytes a call would add 6 MiB.
     EXPECT_LT(rss_growth, 4 * 1024);
     EXPECT_EQ(open_descriptors(), fds_before);
-    dlclose(module);
 }
 
 }  // namespace

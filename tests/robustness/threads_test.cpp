@@ -6,7 +6,6 @@
 // the eight read. Built with -fsanitize=thread (the tsan preset) this is
 // the data-race check.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "bmpio/read_limits.h"
 #include "convert/vec2bmp.h"
 #include "image/bmp_image.h"
+#include "module_host.h"
 #include "test_files.h"
 #include "utils/rescale.h"
 #include "utils/warnings.h"
@@ -31,8 +31,6 @@ namespace {
 
 constexpr int thread_count = 8;
 constexpr int rounds = 25;
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // Runs work(t) on thread_count threads at once; each returns how many of
 // its rounds went wrong.
@@ -89,22 +87,20 @@ private:
 class Threads : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module = dlopen(TAMRIK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        void* symbol = dlsym(module, "VEC2BMP");
-        ASSERT_NE(symbol, nullptr);
-        std::memcpy(&convert, &symbol, sizeof convert);
+        module = new ModuleHost(TAMRIK_MODULE_PATH);
+        convert = module->vec2bmp();
+        ASSERT_NE(convert, nullptr) << module->error();
     }
     static void TearDownTestSuite() {
-        if (module) dlclose(module);
+        delete module;
         module = nullptr;
     }
-    static void* module;
+    static ModuleHost* module;
     static vec2bmp_function convert;
     TempDir dir;
 };
 
-void* Threads::module = nullptr;
+ModuleHost* Threads::module = nullptr;
 vec2bmp_function Threads::convert = nullptr;
 
 TEST_F(Threads, ConversionsMatchOneThread) {

@@ -5,7 +5,6 @@
 // size fields, which write_file must refuse before it opens (so empties)
 // anything.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +17,13 @@
 #include "child_process.h"
 #include "convert/vec2bmp.h"
 #include "image/bmp_image.h"
+#include "module_host.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
 using namespace tamrik_test;
 
 namespace {
-
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // The account a root test run drops to, so that a file's mode binds it.
 constexpr uid_t nobody = 65534;
@@ -34,12 +32,9 @@ constexpr uid_t nobody = 65534;
 // root, the checks run in a child that has dropped to the nobody account;
 // where that is not allowed, the test is skipped.
 TEST(Unwritable, ReadOnlyFileIsReportedAndLeftAsItWas) {
-    void* module = dlopen(TAMRIK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    vec2bmp_function convert = nullptr;
-    void* symbol = dlsym(module, "VEC2BMP");
-    ASSERT_NE(symbol, nullptr);
-    std::memcpy(&convert, &symbol, sizeof convert);
+    const ModuleHost module(TAMRIK_MODULE_PATH);
+    const vec2bmp_function convert = module.vec2bmp();
+    ASSERT_NE(convert, nullptr) << module.error();
 
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the nobody account must reach the files
@@ -63,7 +58,6 @@ TEST(Unwritable, ReadOnlyFileIsReportedAndLeftAsItWas) {
         if (convert(u16(points).c_str(), u16(target).c_str()) != 999) return "VEC2BMP did not return 999";
         return "";
     });
-    dlclose(module);
     if (run.failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << run.failure.substr(6);
     EXPECT_TRUE(run.exited_normally) << run.failure;
     EXPECT_EQ(run.failure, "");
