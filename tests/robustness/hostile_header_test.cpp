@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -190,6 +191,23 @@ TEST(HostileHeaders, AreRefusedOrReadWithinMemoryBounds) {
         std::printf("  %-62s %s  %8ld KiB  %9.3f ms\n", c.name, c.read ? "read   " : "refused", run.peak_kib,
                     run.milliseconds);
     }
+}
+
+// The corpus's file that announces 3,000,000 x 2,000,000 pixels in a few
+// hundred bytes: refused before anything of its size is allocated.
+TEST(HostileHeaders, CorpusGiantIsRefusedWithinTenMiB) {
+    const std::string path = std::string(TAMRIK_BMPSUITE_DIR) + "/b/reallybig.bmp";
+    if (!std::filesystem::is_regular_file(path)) GTEST_SKIP() << "BMP corpus file not found at " << path;
+    const ChildRun run = run_in_child([&]() -> std::string {
+        BmpImage image;
+        if (image.read_file(path.c_str())) return "read, not refused";
+        if (image.width() != 1 || image.height() != 1 || image.bit_depth() != 1) return "not 1 x 1 at 1 bit";
+        return "";
+    });
+    EXPECT_TRUE(run.exited_normally) << run.failure;
+    EXPECT_EQ(run.failure, "");
+    EXPECT_LT(run.peak_kib, 10 * 1024) << "peak memory beyond an idle child's, KiB";
+    std::printf("  b/reallybig.bmp refused  %ld KiB  %.3f ms\n", run.peak_kib, run.milliseconds);
 }
 
 }  // namespace
