@@ -67,7 +67,7 @@ bool BmpImage::write_file(const char* path) const {
     RawArray<std::uint8_t> rows = allocate_array<std::uint8_t>(tile_bytes);
     if (!rows) return false;
     std::memset(rows.get(), 0, tile_bytes);
-    ColorIndexer indexer(*this);
+    ColorIndexer indexer(*this, static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_));
 
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;

@@ -24,15 +24,19 @@ std::int32_t greatest(std::int32_t v, std::int32_t lo) {
 
 }  // namespace
 
-ColorIndexer::ColorIndexer(const BmpImage& image) {
+ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
     const std::int32_t count = image.has_color_table() ? image.color_count() : 0;
+    for (std::int32_t n = 0; n < count; ++n) table_[n] = image.get_color(n);
+    // The colours seen so far, in a small open-addressed set (colour + 1;
+    // 0 is an empty slot). Equal colour bits mean distance 0.
+    std::uint32_t seen[512] = {};
     for (std::int32_t n = 0; n < count; ++n) {
-        table_[n] = image.get_color(n);
-        bool repeated = false;
-        for (std::int32_t k = 0; k < entry_count_ && !repeated; ++k) {
-            repeated = distance(entries_[k], table_[n]) == 0;
-        }
-        if (!repeated) entries_[entry_count_++] = static_cast<std::uint8_t>(n);
+        const std::uint32_t key = colour_bits(table_[n]) + 1;
+        std::uint32_t slot = (key * 2654435761u) >> 23;
+        while (seen[slot] != 0 && seen[slot] != key) slot = (slot + 1) & 511;
+        if (seen[slot] == key) continue;
+        seen[slot] = key;
+        entries_[entry_count_++] = static_cast<std::uint8_t>(n);
     }
     if (entry_count_ == 0) {
         // No table: every index offers the same white, so index 0 wins.
@@ -54,6 +58,7 @@ ColorIndexer::ColorIndexer(const BmpImage& image) {
         }
         return;
     }
+    if (pixel_count < plain_search_work / static_cast<std::uint64_t>(entry_count_)) return;
     cells_ = allocate_array<Cell>(cell_count);
     states_ = allocate_array<std::uint32_t>(cell_count);
     pool_ = allocate_array<std::uint8_t>(pool_size);

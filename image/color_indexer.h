@@ -21,10 +21,17 @@ namespace tamrik {
 // compare only those. Lists of up to four entries are kept in the cell with
 // their colours and compared all at once.
 //
+// For a small image (pixels times entries below plain_search_work) the
+// cells would cost more to set up than they save, and every pixel searches
+// the table as closest_color_index does.
+//
 // The image's colour table must not change while the indexer is in use.
 class ColorIndexer {
 public:
-    explicit ColorIndexer(const BmpImage& image);
+    static constexpr std::uint64_t plain_search_work = std::uint64_t{1} << 18;
+
+    // pixel_count: about how many pixels will be indexed.
+    ColorIndexer(const BmpImage& image, std::uint64_t pixel_count);
     ColorIndexer(const ColorIndexer&) = delete;
     ColorIndexer& operator=(const ColorIndexer&) = delete;
 

@@ -33,14 +33,23 @@ std::vector<Pixel> probe_colours() {
     return colours;
 }
 
+// Both ways of indexing: a small image searches the table, a large one
+// goes through the cells.
 void expect_same_as_linear_search(const BmpImage& image, const char* what) {
     static const std::vector<Pixel> colours = probe_colours();
-    ColorIndexer indexer(image);
-    std::size_t mismatches = 0;
-    for (const Pixel& p : colours) {
-        if (indexer.index(p) != image.closest_color_index(p)) ++mismatches;
+    for (const std::uint64_t pixel_count : {std::uint64_t{1}, std::uint64_t{1} << 40}) {
+        ColorIndexer indexer(image, pixel_count);
+        std::size_t mismatches = 0, dispatched_mismatches = 0;
+        indexer.dispatch([&](auto index) {
+            for (const Pixel& p : colours) {
+                const std::uint8_t expected = image.closest_color_index(p);
+                if (indexer.index(p) != expected) ++mismatches;
+                if (index(p) != expected) ++dispatched_mismatches;
+            }
+        });
+        EXPECT_EQ(mismatches, 0u) << what << ", " << pixel_count << " pixels";
+        EXPECT_EQ(dispatched_mismatches, 0u) << what << ", " << pixel_count << " pixels";
     }
-    EXPECT_EQ(mismatches, 0u) << what;
 }
 
 TEST(ColorIndexer, MatchesClosestColourOnTheStandardTables) {
