@@ -11,15 +11,6 @@
 namespace tamrik {
 namespace {
 
-// The nearest colour-table entry, searched pixel by pixel.
-struct DirectIndexer {
-    const BmpImage& image;
-    template <class Visit>
-    void dispatch(Visit&& visit) {
-        visit([this](Pixel p) { return image.closest_color_index(p); });
-    }
-};
-
 struct Store32 {
     static constexpr std::size_t bytes = 4;
     void operator()(const Pixel& p, std::uint8_t* out) const {
@@ -59,8 +50,8 @@ void pack_direct(const BmpImage& image, const RowTile& tile) {
 // Colour-table indices, 8 / Bits to a byte, the first pixel of a byte in its
 // most significant bits; bits past the row's last pixel are 0. Eight columns
 // make Bits bytes.
-template <int Bits, class Indexer>
-void pack_indices(const BmpImage& image, Indexer& indexer, const RowTile& tile) {
+template <int Bits>
+void pack_indices(const BmpImage& image, ColorIndexer& indexer, const RowTile& tile) {
     constexpr std::int32_t per_byte = 8 / Bits;
     indexer.dispatch([&](auto index) {
         for_each_column_group(image, tile, Bits,
@@ -78,8 +69,7 @@ void pack_indices(const BmpImage& image, Indexer& indexer, const RowTile& tile) 
     });
 }
 
-template <class Indexer>
-void pack(const BmpImage& image, std::int32_t depth, Indexer& indexer, const RowTile& tile) {
+void pack(const BmpImage& image, std::int32_t depth, ColorIndexer& indexer, const RowTile& tile) {
     switch (depth) {
         case 1: return pack_indices<1>(image, indexer, tile);
         case 4: return pack_indices<4>(image, indexer, tile);
@@ -97,7 +87,7 @@ bool pack_one_row(const BmpImage& image, std::int32_t depth, std::uint8_t* buffe
     const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
     if (static_cast<std::int64_t>(size) * 8 < bits) return false;
     const RowTile tile{buffer, 0, std::clamp(row, 0, image.height() - 1), 1};
-    DirectIndexer indexer{image};
+    ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()));
     pack(image, depth, indexer, tile);
     return true;
 }
