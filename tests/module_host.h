@@ -4,6 +4,7 @@
 // by name. POSIX test programs only.
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -41,6 +42,24 @@ private:
     void* handle_ = nullptr;
     vec2bmp_function vec2bmp_ = nullptr;
     std::string error_;
+};
+
+// A test suite whose tests share one loaded module: loaded before the
+// first test, unloaded after the last.
+class ModuleSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        host = new ModuleHost(TAMRIK_MODULE_PATH);
+        convert = host->vec2bmp();
+        ASSERT_NE(convert, nullptr) << host->error();
+    }
+    static void TearDownTestSuite() {
+        delete host;
+        host = nullptr;
+        convert = nullptr;
+    }
+    inline static ModuleHost* host = nullptr;
+    inline static vec2bmp_function convert = nullptr;
 };
 
 // An ASCII path as the UTF-16 string VEC2BMP takes.

@@ -15,18 +15,8 @@ using namespace tamrik_test;
 
 namespace {
 
-class Module : public ::testing::Test {
+class Module : public ModuleSuite {
 protected:
-    static void SetUpTestSuite() {
-        host = new ModuleHost(TAMRIK_MODULE_PATH);
-        convert = host->vec2bmp();
-        ASSERT_NE(convert, nullptr) << host->error();
-    }
-    static void TearDownTestSuite() {
-        delete host;
-        host = nullptr;
-    }
-
     // Converts point-file bytes and returns the written file.
     Bytes run(const Bytes& points) {
         write_bytes(dir.file("in.pts"), points);
@@ -53,13 +43,8 @@ protected:
         return s;
     }
 
-    static ModuleHost* host;
-    static vec2bmp_function convert;
     TempDir dir;
 };
-
-ModuleHost* Module::host = nullptr;
-vec2bmp_function Module::convert = nullptr;
 
 TEST_F(Module, PointRecordsBecomeClampedSquares) {
     struct Case {

@@ -84,24 +84,10 @@ private:
     std::thread thread_;
 };
 
-class Threads : public ::testing::Test {
+class Threads : public ModuleSuite {
 protected:
-    static void SetUpTestSuite() {
-        module = new ModuleHost(TAMRIK_MODULE_PATH);
-        convert = module->vec2bmp();
-        ASSERT_NE(convert, nullptr) << module->error();
-    }
-    static void TearDownTestSuite() {
-        delete module;
-        module = nullptr;
-    }
-    static ModuleHost* module;
-    static vec2bmp_function convert;
     TempDir dir;
 };
-
-ModuleHost* Threads::module = nullptr;
-vec2bmp_function Threads::convert = nullptr;
 
 TEST_F(Threads, ConversionsMatchOneThread) {
     std::vector<Bytes> expected;
