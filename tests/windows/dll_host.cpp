@@ -5,8 +5,9 @@
 //       the export by name and by ordinal 1, point files converted through
 //       both (each input and its picture are left in DIR as NAME.pts and
 //       NAME.bmp, for comparison with the Linux module), the bundled example
-//       against its committed picture, paths in the ANSI code page, and the
-//       calls that must write nothing;
+//       against its committed picture, paths in and outside the ANSI code
+//       page (none may lead out of its folder), and the calls that must
+//       write nothing;
 //   dll_host --version-info DLL
 //       the version resource, read as data (so a 32-bit DLL too).
 //
