@@ -1,9 +1,7 @@
-#include "tamrik/bmp_paths.h"
-
 #include <cstdio>
 
-#include "bmpio/file_output.h"
 #include "bmpio/file_system.h"
+#include "tamrik/bmp_paths.h"
 
 namespace tamrik {
 
@@ -22,10 +20,6 @@ Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOp
 #else
     return read_bmp(image, path.c_str(), options, info);
 #endif
-}
-
-Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options) {
-    return detail::write_named_file(image, path.c_str(), options);
 }
 
 }  // namespace tamrik
