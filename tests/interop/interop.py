@@ -6,6 +6,8 @@ Four checks, each a subcommand:
   writer   files written by the library are decoded by Pillow, ImageMagick
            and OpenCV into exactly the pixels the library meant to store,
            and Pillow's encoder, given those pixels, writes the same bytes;
+           32-bit files written with their alpha (keep_alpha) are decoded
+           by Pillow and ImageMagick with that alpha;
   readers  files written by Pillow and ImageMagick are read by the library
            into the pixels that their own decoder makes of them;
   corpus   every file of the BMP corpus (g/ and q/) that the library reads
@@ -436,6 +438,55 @@ def check_writer(args, report):
         print(f"our writer -> {tool}: {compared} files compared; fourth byte of 32-bit pixels: {summary}")
     if any(tool == "Pillow" for tool, _ in decoders):
         check_pillow_encodes_the_same(cases, report)
+    check_alpha_writer(args, report, decoders)
+
+
+# 32-bit files written with keep_alpha: the 124-byte header with an alpha
+# mask. These decoders must take the fourth byte as alpha, exactly; the
+# others must show the colours, and what they make of alpha is printed.
+ALPHA_KEPT_BY = ("Pillow", "ImageMagick")
+
+
+def check_alpha_writer(args, report, decoders):
+    cases = []
+    commands = []
+    for k, (width, height) in enumerate([(1, 1), (2, 1), (3, 2), (5, 3), (9, 4), (240, 255), (301, 263)]):
+        for kind in ("random", "flat"):
+            content = f"{kind}:{500 + k}"
+            name = f"alpha-{width}x{height}-{content.replace(':', '')}"
+            bmp = os.path.join(args.work, name + ".bmp")
+            pam = os.path.join(args.work, name + ".pam")
+            cases.append((name, bmp, pam))
+            commands.append(("write-alpha", 32, width, height, content, bmp, pam))
+    for line, case in zip(run_tool(args.tool, commands), cases):
+        if line != "wrote":
+            report.fail(f"{case[0]}: {line}")
+            return
+    for tool, decode in decoders:
+        decoded = decode([c[1] for c in cases])
+        compared = 0
+        alpha_seen = set()
+        for name, bmp, pam in cases:
+            theirs = decoded[bmp]
+            if isinstance(theirs, str):
+                report.fail(f"{tool} cannot open our {name}.bmp: {theirs}")
+                continue
+            ours = read_pam(pam)
+            if (theirs.width, theirs.height) != (ours.width, ours.height):
+                report.fail(f"{tool}: {name}.bmp decodes as {theirs.width} x {theirs.height}")
+                continue
+            compared += 1
+            diff = first_difference(ours.width, ours.rgba, theirs.rgba, (0, 1, 2))
+            if diff:
+                report.fail(f"{tool}: {name}.bmp: {diff}")
+            kept = theirs.has_alpha and theirs.rgba[3::4] == ours.rgba[3::4]
+            alpha_seen.add("kept" if kept else "not kept")
+            if tool in ALPHA_KEPT_BY and not kept:
+                report.fail(f"{tool}: {name}.bmp: alpha not kept"
+                            + ("" if not theirs.has_alpha else
+                               f": {first_difference(ours.width, ours.rgba, theirs.rgba, (3,))}"))
+        report.compared += compared
+        print(f"our alpha writer -> {tool}: {compared} files compared; alpha {' and '.join(sorted(alpha_seen))}")
 
 
 # ----------------------------------------------------- encoders -> reader

@@ -5,6 +5,8 @@
 // (P7, RGB_ALPHA, 8 bits a sample, top row first).
 //
 //   interop_tool write DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
+//   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
+//                         the same through write_bmp with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -81,9 +84,9 @@ bool parse_int(const std::string& text, long long low, long long high, long long
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
-std::string write_command(const std::vector<std::string>& args) {
+std::string write_command(const std::vector<std::string>& args, bool keep_alpha) {
     long long depth = 0, width = 0, height = 0, seed = 0;
-    if (args.size() != 7) return "error: write DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam";
+    if (args.size() != 7) return "error: " + args[0] + " DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam";
     const std::string& content = args[4];
     const std::size_t colon = content.find(':');
     const std::string kind = content.substr(0, colon);
@@ -111,7 +114,13 @@ std::string write_command(const std::vector<std::string>& args) {
             image.set_color(n, entry);
         }
     }
-    if (!image.write_file(args[5].c_str())) return "error: write_file failed";
+    if (keep_alpha) {
+        tamrik::WriteOptions options;
+        options.keep_alpha = true;
+        if (tamrik::write_bmp(image, args[5].c_str(), options) != tamrik::Status::ok) return "error: write_bmp failed";
+    } else if (!image.write_file(args[5].c_str())) {
+        return "error: write_file failed";
+    }
     if (!write_pam(args[6], image, as_written)) return "error: cannot write " + args[6];
     return "wrote";
 }
@@ -127,7 +136,8 @@ std::string read_command(const std::vector<std::string>& args) {
 }
 
 std::string run(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "write") return write_command(args);
+    if (!args.empty() && args[0] == "write") return write_command(args, false);
+    if (!args.empty() && args[0] == "write-alpha") return write_command(args, true);
     if (!args.empty() && args[0] == "read") return read_command(args);
     return "error: unknown command";
 }
