@@ -79,8 +79,7 @@ TEST_F(Prefixes, OfCorpusFiles) {
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "BMP corpus not found at " << corpus;
     // What our writer never makes: a short table (4 bits, 12 entries), a
     // nearly full one (8 bits, 252), 16 bits without masks (five bits a
-    // channel), besides a 1-bit file with its own
-    // two colours.
+    // channel), besides a 1-bit file with its own two colours.
     for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8.bmp", "g/rgb16.bmp"}) {
         SCOPED_TRACE(name);
         check_every_prefix(read_bytes(corpus + "/" + name));
