@@ -53,8 +53,4 @@ void for_each_column_group(Image& image, const RowTile& tile, std::size_t group_
     }
 }
 
-// Stream buffer of the files that the reader opens: it cannot know the size
-// in advance, so small enough for small files.
-constexpr std::size_t read_buffer_bytes = std::size_t{64} << 10;
-
 }  // namespace tamrik

@@ -8,6 +8,7 @@
 //   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
 //                         the same through write_bmp with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
+//   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
 //
@@ -15,18 +16,22 @@
 // random:SEED (random colours and alphas, standard colour table) or
 // table:SEED (random colours and a random colour table at 1, 4 and 8 bits).
 // Every command prints one line: "wrote", "read DEPTH WIDTH HEIGHT",
-// "refused" or "error: ...".
+// "refused", "reads", "refused: REASON" or "error: ...".
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "reference_reader.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "tamrik/bmp_io.h"
 
 using tamrik::BmpImage;
@@ -135,7 +140,19 @@ std::string read_command(const std::vector<std::string>& args) {
     return line.str();
 }
 
+std::string rule_command(const std::vector<std::string>& args) {
+    if (args.size() != 2) return "error: rule IN.bmp";
+    std::ifstream in(args[1], std::ios::binary);
+    if (!in) return "error: cannot read " + args[1];
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const tamrik::Status status = tamrik_test::reference_read(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                              bytes.size(), tamrik::read_pixel_limit())
+                                      .status;
+    return tamrik::has_image(status) ? "reads" : std::string("refused: ") + tamrik::describe(status);
+}
+
 std::string run(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "rule") return rule_command(args);
     if (!args.empty() && args[0] == "write") return write_command(args, false);
     if (!args.empty() && args[0] == "write-alpha") return write_command(args, true);
     if (!args.empty() && args[0] == "read") return read_command(args);
