@@ -9,13 +9,10 @@ namespace tamrik {
 // stream library's narrow names reach only the files of the ANSI code page.
 Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options, ReadInfo* info) {
 #ifdef _WIN32
+    // A stream that did not open is read as a file that does not open.
     std::FILE* stream = detail::open_for_reading(path.c_str());
-    if (stream == nullptr) {
-        image.read_stream(nullptr);  // the image state of a file that does not open
-        return Status::cannot_open;
-    }
     const Status status = read_bmp(image, stream, options, info);
-    std::fclose(stream);
+    if (stream != nullptr) std::fclose(stream);
     return status;
 #else
     return read_bmp(image, path.c_str(), options, info);

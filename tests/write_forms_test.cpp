@@ -244,7 +244,8 @@ TEST_F(WriteForms, TooLargeIsRefusedBeforeAnythingIsCreated) {
     std::fclose(stream);
 }
 
-// A name beyond ASCII: on Windows the path forms open it by its wide name.
+// A name beyond ASCII: on Windows the path forms open it by its wide name;
+// a missing one reads as a file that does not open.
 TEST_F(WriteForms, PathFormsTakeAnyFileName) {
     const BmpImage image = picture(4, 3, 8, 5);
     Bytes memory;
@@ -256,6 +257,15 @@ TEST_F(WriteForms, PathFormsTakeAnyFileName) {
         EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{name});
         EXPECT_EQ(read_path(target), memory);
     }
+    BmpImage read;
+    ASSERT_EQ(read_bmp(read, target), Status::ok);
+    Bytes again;
+    ASSERT_EQ(write_bmp(read, again), Status::ok);
+    EXPECT_EQ(again, memory);
+    tamrik::ReadInfo info;
+    EXPECT_EQ(read_bmp(read, fs::path(dir.path()) / fs::u8path(u8"fehlt é.bmp"), {}, &info), Status::cannot_open);
+    EXPECT_EQ(read.width(), 1);
+    EXPECT_EQ(read.bit_depth(), 1);
 }
 
 // A medium with no room: the rows or the final flush fail.

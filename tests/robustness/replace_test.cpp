@@ -63,8 +63,7 @@ BmpImage sized(int width, int height, int depth) {
 
 std::string status_text(const char* what, Status got, Status expected) {
     if (got == expected) return "";
-    return std::string(what) + ": status " + std::to_string(static_cast<int>(got)) + ", expected " +
-           std::to_string(static_cast<int>(expected));
+    return std::string(what) + ": " + describe(got) + ", expected " + describe(expected) + "; ";
 }
 
 // 768 KiB of rows against a 64 KiB limit: the write fails in the rows.
