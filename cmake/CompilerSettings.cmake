@@ -19,7 +19,7 @@ if(TAMRIK_SANITIZE)
   add_link_options(-fsanitize=${TAMRIK_SANITIZE})
 endif()
 
-if(MINGW)
+if(MINGW AND NOT TAMRIK_WINDOWS_ARM_TARGET)
   # Windows programs and the DLL carry their C++ and GCC run time inside, so
   # nothing beyond the system's own DLLs is needed at load time.
   add_link_options(-static)
