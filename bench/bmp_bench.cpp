@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/vec2bmp.h"
-#include "image/bmp_image.h"
+#include "tamrik/vec2bmp.h"
+#include "tamrik/bmp_image.h"
 #include "peers.h"
 #include "reference_rescale.h"
-#include "utils/copies.h"
-#include "utils/rescale.h"
+#include "tamrik/copies.h"
+#include "tamrik/rescale.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

@@ -1,4 +1,4 @@
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 
 #include <type_traits>
 

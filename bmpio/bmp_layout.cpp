@@ -1,6 +1,6 @@
 #include "bmpio/bmp_layout.h"
 
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 
 namespace tamrik {
 

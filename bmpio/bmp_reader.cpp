@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
-#include "bmpio/read_limits.h"
+#include "tamrik/bmp_io.h"
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
 #include "bmpio/stream_reads.h"
 #include "image/allocation.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 namespace tamrik {
 namespace {

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 #include "bmpio/row_packers.h"
 #include "image/allocation.h"
-#include "image/bmp_image.h"
-#include "image/resolution.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/resolution.h"
 
 namespace tamrik {
 namespace {

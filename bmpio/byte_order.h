@@ -2,15 +2,9 @@
 
 #include <cstdint>
 
-namespace tamrik {
+#include "tamrik/bmp_headers.h"
 
-// Byte reversal, for header records held in a big-endian host's order.
-constexpr std::uint16_t flip_u16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-constexpr std::uint32_t flip_u32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
+namespace tamrik {
 
 // The two's complement reading of 32 bits, without an
 // implementation-defined conversion.

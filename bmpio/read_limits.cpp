@@ -1,4 +1,4 @@
-#include "bmpio/read_limits.h"
+#include "tamrik/bmp_io.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bmpio/row_tile.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "image/color_indexer.h"
 
 namespace tamrik {

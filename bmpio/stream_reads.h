@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tamrik {
+#include "tamrik/bmp_io.h"
 
-// One block read of item_count items of item_size bytes. False at once,
-// reading nothing, when the stream's end-of-file indicator is already set;
-// otherwise true when every item arrived. Every byte that arrives is stored.
-bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
+namespace tamrik {
 
 // The bytes that one block read delivers into buffer, up to count; none when
 // the end-of-file indicator is already set (as safe_fread).

@@ -5,7 +5,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(tamrik_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TamrikBMP)
-set(tamrik_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/tamrik)
 # The module is loaded by path, never linked: it stays out of the linker's
 # search path, in a folder of its own (beside the programs on Windows).
 if(WIN32)
@@ -14,9 +13,9 @@ else()
   set(tamrik_module_dir ${CMAKE_INSTALL_LIBDIR}/tamrik)
 endif()
 
-# Consumers include "image/bmp_image.h", "bmpio/...", "utils/..." as the
-# library's own sources do, from include/tamrik.
-target_include_directories(tamrik_bmp PUBLIC $<INSTALL_INTERFACE:${tamrik_include_dir}>)
+# Consumers include <tamrik/bmp.h> from <prefix>/include; the internal
+# headers of the library's folders are not installed.
+target_include_directories(tamrik_bmp PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(tamrik_bmp PUBLIC cxx_std_17)
 set_target_properties(tamrik_bmp PROPERTIES EXPORT_NAME bmp)
 
@@ -24,11 +23,8 @@ install(TARGETS tamrik_bmp EXPORT TamrikBMPTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS TamrikBMPVector EXPORT TamrikBMPTargets
   LIBRARY DESTINATION ${tamrik_module_dir})
-# Every header of the library's folders, whatever they hold at install time.
-install(DIRECTORY image bmpio utils
-  DESTINATION ${tamrik_include_dir}
+install(DIRECTORY include/tamrik DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
-install(FILES convert/vec2bmp.h DESTINATION ${tamrik_include_dir}/convert)
 
 if(TARGET vec2bmp)
   install(TARGETS vec2bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

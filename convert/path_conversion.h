@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 
 namespace tamrik {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "convert/vec2bmp.h"
-#include "image/bmp_image.h"
+#include "tamrik/vec2bmp.h"
+#include "tamrik/bmp_image.h"
 
 namespace tamrik {
 

@@ -2,7 +2,7 @@
 // conversion allocates without throwing, and the handler below is the last
 // guard where the build has exceptions at all (ARM Windows has none).
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 
 #include "convert/point_plot.h"
 

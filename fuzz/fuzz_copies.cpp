@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "utils/copies.h"
-#include "utils/grayscale_palette.h"
+#include "tamrik/copies.h"
+#include "tamrik/grayscale_palette.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 #include "fuzz_support.h"
-#include "utils/header_inspection.h"
+#include "tamrik/header_inspection.h"
 
 using namespace tamrik_fuzz;
 

@@ -10,7 +10,7 @@
 
 #include "bmpio/bmp_layout.h"
 #include "fuzz_support.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "image/standard_palettes.h"
 
 using tamrik::BmpImage;

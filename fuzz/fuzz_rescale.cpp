@@ -13,8 +13,8 @@
 
 #include "fuzz_support.h"
 #include "reference_rescale.h"
-#include "utils/rescale.h"
-#include "utils/warnings.h"
+#include "tamrik/rescale.h"
+#include "tamrik/warnings.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

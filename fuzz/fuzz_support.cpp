@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bmpio/read_limits.h"
+#include "tamrik/bmp_io.h"
 
 namespace tamrik_fuzz {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image/bmp_image.h"
-#include "image/pixel.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/pixel.h"
 
 namespace tamrik_fuzz {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 #include "fuzz_support.h"
 
 using namespace tamrik_fuzz;

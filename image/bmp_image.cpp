@@ -1,4 +1,4 @@
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "image/int_pow.h"
-#include "image/resolution.h"
+#include "image/pixel_storage.h"
 #include "image/standard_palettes.h"
+#include "tamrik/resolution.h"
 
 namespace tamrik {
 namespace {
@@ -19,12 +20,12 @@ bool is_valid_depth(std::int32_t d) {
 bool is_palette_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8; }
 
 // Storage for width x height pixels; a 1 by 1 image needs none.
-RawArray<Pixel> allocate_pixels(std::int32_t width, std::int32_t height, bool& ok) {
+detail::PixelBlock allocate_pixels(std::int32_t width, std::int32_t height, bool& ok) {
     ok = true;
     if (width == 1 && height == 1) return nullptr;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    RawArray<Pixel> storage;
-    if (count <= std::numeric_limits<std::size_t>::max()) storage = allocate_array<Pixel>(static_cast<std::size_t>(count));
+    detail::PixelBlock storage;
+    if (count <= std::numeric_limits<std::size_t>::max()) storage = detail::allocate_pixel_block(static_cast<std::size_t>(count));
     ok = storage != nullptr;
     return storage;
 }
@@ -51,6 +52,29 @@ BmpImage::BmpImage(BmpImage& source) noexcept {
     }
 }
 
+BmpImage::BmpImage(BmpImage&& other) noexcept { swap(other); }
+
+BmpImage& BmpImage::operator=(BmpImage&& other) noexcept {
+    BmpImage taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+bool BmpImage::copy_from(const BmpImage& source) {
+    if (&source == this) return true;
+    BmpImage copy;
+    if (!copy.set_size_for_overwrite(source.width_, source.height_)) return false;
+    std::memcpy(copy.pixels_, source.pixels_,
+                static_cast<std::size_t>(source.width_) * static_cast<std::size_t>(source.height_) * sizeof(Pixel));
+    copy.bit_depth_ = source.bit_depth_;
+    copy.has_palette_ = source.has_palette_;
+    copy.palette_ = source.palette_;
+    copy.x_pels_per_meter_ = source.x_pels_per_meter_;
+    copy.y_pels_per_meter_ = source.y_pels_per_meter_;
+    swap(copy);
+    return true;
+}
+
 void BmpImage::swap(BmpImage& other) noexcept {
     std::swap(bit_depth_, other.bit_depth_);
     std::swap(width_, other.width_);
@@ -71,7 +95,7 @@ std::int32_t BmpImage::color_count() const {
     return int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_);
 }
 
-void BmpImage::adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height) {
+void BmpImage::adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height) {
     storage_ = std::move(storage);
     pixels_ = storage_ ? storage_.get() : &single_pixel_;
     width_ = width;
@@ -88,7 +112,7 @@ bool BmpImage::set_size_for_overwrite(std::int32_t width, std::int32_t height) {
         return true;
     }
     bool ok = false;
-    RawArray<Pixel> storage = allocate_pixels(width, height, ok);
+    detail::PixelBlock storage = allocate_pixels(width, height, ok);
     if (!ok) return false;
     adopt_pixels(std::move(storage), width, height);
     return true;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "image/allocation.h"
-#include "image/bmp_image.h"
-#include "image/pixel.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/pixel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "image/resolution.h"
+#include "tamrik/resolution.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/pixel.h"
+#include "tamrik/pixel.h"
 
 namespace tamrik {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "image/color_indexer.h"
 
 using tamrik::BmpImage;

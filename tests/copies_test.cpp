@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "test_pixels.h"
-#include "utils/copies.h"
-#include "utils/grayscale_palette.h"
+#include "tamrik/copies.h"
+#include "tamrik/grayscale_palette.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

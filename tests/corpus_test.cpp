@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 namespace {
 

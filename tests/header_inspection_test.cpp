@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "test_files.h"
-#include "utils/header_inspection.h"
+#include "tamrik/header_inspection.h"
 
 using namespace tamrik_test;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "test_pixels.h"
 
 using tamrik::BmpImage;

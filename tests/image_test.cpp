@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "image/int_pow.h"
 #include "test_pixels.h"
 

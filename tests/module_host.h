@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 
 namespace tamrik_test {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 #include "module_host.h"
 #include "test_files.h"
 

@@ -5,8 +5,8 @@
 
 #include "bmp_fixture.h"
 #include "bmpio/bmp_layout.h"
-#include "bmpio/read_limits.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_io.h"
+#include "tamrik/bmp_image.h"
 #include "test_files.h"
 #include "test_pixels.h"
 

@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "reference_rescale.h"
 #include "test_pixels.h"
-#include "utils/rescale.h"
-#include "utils/warnings.h"
+#include "tamrik/rescale.h"
+#include "tamrik/warnings.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

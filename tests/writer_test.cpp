@@ -3,10 +3,10 @@
 
 #include <climits>
 
-#include "bmpio/bmp_headers.h"
+#include "bmpio/header_codec.h"
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "test_files.h"
 #include "test_pixels.h"
 

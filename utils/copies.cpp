@@ -1,4 +1,4 @@
-#include "utils/copies.h"
+#include "tamrik/copies.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "utils/grayscale_palette.h"
+#include "tamrik/grayscale_palette.h"
 
 #include <cstdint>
 

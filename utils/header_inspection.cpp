@@ -1,6 +1,8 @@
-#include "utils/header_inspection.h"
+#include "tamrik/header_inspection.h"
 
 #include <cstdio>
+
+#include "bmpio/header_codec.h"
 
 namespace tamrik {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/rescale.h"
+#include "tamrik/rescale.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "image/allocation.h"
-#include "utils/warnings.h"
+#include "tamrik/warnings.h"
 
 namespace tamrik {
 namespace {

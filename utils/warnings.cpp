@@ -1,4 +1,4 @@
-#include "utils/warnings.h"
+#include "tamrik/warnings.h"
 
 #include <atomic>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "convert/vec2bmp.h"
-#include "image/bmp_image.h"
+#include <tamrik/bmp.h>
+#include <tamrik/vec2bmp.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -13,19 +13,21 @@ mkdir -p "$work/cmake-out" "$work/pc-out" "$work/cli-out"
 
 failures=0
 for f in bin/vec2bmp "$libdir/tamrik/libTamrikBMPVector.so" "$libdir/libtamrik_bmp.a" \
-    include/tamrik/image/bmp_image.h include/tamrik/image/pixel.h include/tamrik/bmpio/bmp_headers.h \
-    include/tamrik/convert/vec2bmp.h "$libdir/cmake/TamrikBMP/TamrikBMPConfig.cmake" \
+    include/tamrik/bmp.h include/tamrik/vec2bmp.h "$libdir/cmake/TamrikBMP/TamrikBMPConfig.cmake" \
     "$libdir/cmake/TamrikBMP/TamrikBMPConfigVersion.cmake" "$libdir/pkgconfig/tamrik-bmp.pc"; do
     [ -f "$prefix/$f" ] || { echo "FAIL: not installed: $f"; failures=$((failures + 1)); }
 done
-# Every header of the library's folders, and no source file.
-for dir in image bmpio utils; do
-    for h in "$src/$dir"/*.h; do
-        [ -f "$h" ] || continue
-        [ -f "$prefix/include/tamrik/$dir/$(basename "$h")" ] || { echo "FAIL: header not installed: $dir/$(basename "$h")"; failures=$((failures + 1)); }
-    done
-done
-if find "$prefix/include" -name '*.cpp' | grep -q .; then echo "FAIL: sources installed"; failures=$((failures + 1)); fi
+# The include tree is exactly the public headers: every one of include/tamrik,
+# and nothing else (no internal header, no source file).
+expected=$(cd "$src/include" && find . -type f | sort)
+installed=$(cd "$prefix/include" && find . -type f | sort)
+if [ "$expected" != "$installed" ]; then
+    echo "FAIL: the installed headers differ from include/tamrik:"
+    printf '%s\n' "$expected" >"$work/expected-headers"
+    printf '%s\n' "$installed" >"$work/installed-headers"
+    diff "$work/expected-headers" "$work/installed-headers" || true
+    failures=$((failures + 1))
+fi
 
 # find_package(TamrikBMP) with the imported targets.
 "$cmake" -S "$src/examples/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \

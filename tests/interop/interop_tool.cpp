@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

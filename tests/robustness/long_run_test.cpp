@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 #include "module_host.h"
 #include "test_files.h"
 

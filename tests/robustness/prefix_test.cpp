@@ -20,7 +20,7 @@
 #include <string>
 
 #include "bmpio/bmp_layout.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "bmpio/read_limits.h"
-#include "convert/vec2bmp.h"
-#include "image/bmp_image.h"
+#include "tamrik/bmp_io.h"
+#include "tamrik/vec2bmp.h"
+#include "tamrik/bmp_image.h"
 #include "module_host.h"
 #include "test_files.h"
-#include "utils/rescale.h"
-#include "utils/warnings.h"
+#include "tamrik/rescale.h"
+#include "tamrik/warnings.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "child_process.h"
-#include "convert/vec2bmp.h"
-#include "image/bmp_image.h"
+#include "tamrik/vec2bmp.h"
+#include "tamrik/bmp_image.h"
 #include "module_host.h"
 #include "test_files.h"
 

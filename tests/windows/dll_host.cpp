@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/vec2bmp.h"
+#include "tamrik/vec2bmp.h"
 
 namespace {
 

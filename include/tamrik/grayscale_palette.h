@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 namespace tamrik {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bmpio/bmp_headers.h"
+#include "tamrik/bmp_headers.h"
 
 namespace tamrik {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/bmp_image.h"
+#include "tamrik/bmp_image.h"
 
 namespace tamrik {
 

@@ -5,10 +5,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "image/allocation.h"
-#include "image/pixel.h"
+#include "tamrik/pixel.h"
 
 namespace tamrik {
+
+namespace detail {
+// Releases a pixel block of the image's own allocator.
+struct PixelBlockDeleter {
+    void operator()(Pixel* pixels) const noexcept;
+};
+using PixelBlock = std::unique_ptr<Pixel[], PixelBlockDeleter>;
+}  // namespace detail
 
 // An image of full-colour pixels with a bit depth (1, 4, 8, 16, 24 or 32),
 // a colour table at 1, 4 and 8 bits and a resolution in pixels per metre.
@@ -29,7 +36,15 @@ public:
     // 1 by 1 with the source's top-left pixel.
     BmpImage(BmpImage& source) noexcept;
     BmpImage& operator=(const BmpImage&) = delete;
+    // Takes other's contents; other becomes a new 1 by 1 image.
+    BmpImage(BmpImage&& other) noexcept;
+    BmpImage& operator=(BmpImage&& other) noexcept;
     ~BmpImage() = default;
+
+    // Becomes an exact copy of source (depth, size, colour table, pixels and
+    // resolution as stored); false, with the image as it was, when memory
+    // for the pixels runs out.
+    bool copy_from(const BmpImage& source);
 
     // Exchanges everything with other: depth, size, pixels, colour table and
     // resolution. Allocates nothing and cannot fail, so an image can be built
@@ -99,6 +114,9 @@ public:
     // The same from an open stream positioned at the file's first byte; the
     // stream is left open. A null stream counts as a file that does not open.
     bool read_stream(std::FILE* stream);
+    // write_file to an open stream, which stays open; false when a write or
+    // the flush fails, or the file would not fit the header's size fields.
+    bool write_stream(std::FILE* stream) const;
 
     // Row unpackers of read_file: one stored row of length bytes into the
     // pixels of image row `row`, or false (no pixel written) when length is
@@ -128,14 +146,14 @@ private:
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(height_) +
                static_cast<std::size_t>(j);
     }
-    void adopt_pixels(RawArray<Pixel> storage, std::int32_t width, std::int32_t height);
+    void adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height);
 
     std::int32_t bit_depth_ = 24;
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
     // width_ columns of height_ pixels, one column after the other; a 1 by 1
     // image keeps its pixel in single_pixel_ and allocates nothing.
-    RawArray<Pixel> storage_;
+    detail::PixelBlock storage_;
     Pixel single_pixel_ = white_pixel;
     Pixel* pixels_ = &single_pixel_;
     bool has_palette_ = false;

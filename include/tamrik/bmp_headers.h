@@ -1,8 +1,10 @@
 #pragma once
 
-#include <cstddef>
+// The records of a BMP file's two headers and the byte-order helpers.
+
 #include <cstdint>
-#include <cstdio>
+
+#include "tamrik/resolution.h"
 
 namespace tamrik {
 
@@ -34,28 +36,20 @@ struct BmpInfoHeader {
     std::uint16_t biBitCount = 0;
     std::uint32_t biCompression = 0;
     std::uint32_t biSizeImage = 0;
-    std::int32_t biXPelsPerMeter = 3780;
-    std::int32_t biYPelsPerMeter = 3780;
+    std::int32_t biXPelsPerMeter = default_pels_per_meter;
+    std::int32_t biYPelsPerMeter = default_pels_per_meter;
     std::uint32_t biClrUsed = 0;
     std::uint32_t biClrImportant = 0;
 
     void swap_byte_order();
 };
 
-// Field-by-field little-endian encoding, each field at its own width and
-// offset, independent of the records' layout in memory.
-void encode_file_header(const BmpFileHeader& header, std::uint8_t out[file_header_size]);
-void encode_info_header(const BmpInfoHeader& header, std::uint8_t out[info_header_size]);
-
-// Decoding of the first `available` bytes of a header: each field that lies
-// wholly inside them takes the file's value, every other field keeps what
-// it held. True when every field was complete.
-bool decode_file_header(const std::uint8_t* in, std::size_t available, BmpFileHeader& header);
-bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHeader& header);
-
-// Reads the 54 header bytes at the stream's position (nothing once its
-// end-of-file indicator is set) and decodes them as above. True when all 54
-// arrived.
-bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info);
+// Byte reversal, for header records held in a big-endian host's order.
+constexpr std::uint16_t flip_u16(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
+constexpr std::uint32_t flip_u32(std::uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
+}
 
 }  // namespace tamrik

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "image/bmp_image.h"
-#include "image/pixel.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/pixel.h"
 
 namespace tamrik {
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// The whole library: the image object, BMP reading and writing with their
+// statuses and options, pixel buffers, header inspection, copies, the grey
+// colour table, rescaling and the warnings switch.
+
+#include "tamrik/bmp_headers.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
+#include "tamrik/bmp_paths.h"
+#include "tamrik/copies.h"
+#include "tamrik/grayscale_palette.h"
+#include "tamrik/header_inspection.h"
+#include "tamrik/pixel.h"
+#include "tamrik/pixel_buffers.h"
+#include "tamrik/rescale.h"
+#include "tamrik/resolution.h"
+#include "tamrik/status.h"
+#include "tamrik/warnings.h"

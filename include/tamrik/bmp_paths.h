@@ -1,0 +1,16 @@
+#pragma once
+
+// Reading and writing by std::filesystem::path. On Windows the file is
+// opened by its wide name, so any file name works.
+
+#include <filesystem>
+
+#include "tamrik/bmp_io.h"
+
+namespace tamrik {
+
+Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options = {},
+                ReadInfo* info = nullptr);
+Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options = {});
+
+}  // namespace tamrik
