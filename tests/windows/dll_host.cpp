@@ -5,8 +5,9 @@
 //       the export by name and by ordinal 1, point files converted through
 //       both (each input and its picture are left in DIR as NAME.pts and
 //       NAME.bmp, for comparison with the Linux module), the bundled example
-//       against its committed picture, paths in the ANSI code page, and the
-//       calls that must write nothing;
+//       against its committed picture, paths in the ANSI code page, the
+//       calls that must write nothing, and in the 32-bit build the calling
+//       convention from a stack aligned to 4 bytes;
 //   dll_host --version-info DLL
 //       the version resource, read as data (so a 32-bit DLL too).
 //
