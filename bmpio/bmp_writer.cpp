@@ -52,22 +52,51 @@ std::size_t encode_prologue(const BmpImage& image, const BmpLayout& layout, std:
     return headers_size + layout.table_bytes;
 }
 
+std::size_t row_stride(const BmpLayout& layout) { return layout.row_bytes + row_slack; }
+
+// Room for a tile of rows. The pad bytes are zeroed once here and never
+// written by the packer, so every stored row ends in zeros.
+RawArray<std::uint8_t> allocate_rows(const BmpLayout& layout, std::int32_t height) {
+    const std::size_t tile_bytes = static_cast<std::size_t>(rows_per_tile(row_stride(layout), height)) * row_stride(layout);
+    RawArray<std::uint8_t> rows = allocate_array<std::uint8_t>(tile_bytes);
+    if (rows) std::memset(rows.get(), 0, tile_bytes);
+    return rows;
+}
+
+// The file's bytes into an open stream, through rows from allocate_rows.
+bool write_rows(const BmpImage& image, const BmpLayout& layout, std::uint8_t* rows, std::FILE* file) {
+    const std::int32_t height = image.height();
+    const std::size_t row_bytes = layout.row_bytes;
+    const std::size_t stride = row_stride(layout);
+    const std::int32_t tile_rows = rows_per_tile(stride, height);
+    ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(height));
+
+    std::uint8_t prologue[headers_size + 4 * 256];
+    const std::size_t prologue_bytes = encode_prologue(image, layout, prologue);
+    bool ok = std::fwrite(prologue, 1, prologue_bytes, file) == prologue_bytes;
+
+    // Bottom row first.
+    for (std::int32_t top = height - 1; top >= 0 && ok;) {
+        const std::int32_t first = top / tile_rows * tile_rows;
+        const RowTile tile{rows, stride, first, top - first + 1};
+        pack_tile(image, indexer, tile);
+        for (std::int32_t k = 0; k < tile.count && ok; ++k) {
+            ok = std::fwrite(rows + static_cast<std::size_t>(k) * stride, 1, row_bytes, file) == row_bytes;
+        }
+        top = first - 1;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool BmpImage::write_file(const char* path) const {
     if (path == nullptr) return false;
     BmpLayout layout{};
     if (!compute_layout(width_, height_, bit_depth_, layout)) return false;
-    const std::size_t row_bytes = layout.row_bytes;
-    const std::size_t stride = row_bytes + row_slack;
-    const std::int32_t tile_rows = rows_per_tile(stride, height_);
-    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows) * stride;
-    // The pad bytes are zeroed once here and never written by the packer,
-    // so every stored row ends in zeros.
-    RawArray<std::uint8_t> rows = allocate_array<std::uint8_t>(tile_bytes);
+    // Memory first, so that running out of it creates no file.
+    const RawArray<std::uint8_t> rows = allocate_rows(layout, height_);
     if (!rows) return false;
-    std::memset(rows.get(), 0, tile_bytes);
-    ColorIndexer indexer(*this, static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_));
 
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
@@ -77,22 +106,18 @@ bool BmpImage::write_file(const char* path) const {
     if (layout.file_bytes > write_buffer_bytes / 4 && (buffer = allocate_array<char>(write_buffer_bytes))) {
         std::setvbuf(file, buffer.get(), _IOFBF, write_buffer_bytes);
     }
-
-    std::uint8_t prologue[headers_size + 4 * 256];
-    const std::size_t prologue_bytes = encode_prologue(*this, layout, prologue);
-    bool ok = std::fwrite(prologue, 1, prologue_bytes, file) == prologue_bytes;
-
-    // Bottom row first.
-    for (std::int32_t top = height_ - 1; top >= 0 && ok;) {
-        const std::int32_t first = top / tile_rows * tile_rows;
-        const RowTile tile{rows.get(), stride, first, top - first + 1};
-        pack_tile(*this, indexer, tile);
-        for (std::int32_t k = 0; k < tile.count && ok; ++k) {
-            ok = std::fwrite(rows.get() + static_cast<std::size_t>(k) * stride, 1, row_bytes, file) == row_bytes;
-        }
-        top = first - 1;
-    }
+    const bool ok = write_rows(*this, layout, rows.get(), file);
     return std::fclose(file) == 0 && ok;
+}
+
+bool BmpImage::write_stream(std::FILE* stream) const {
+    if (stream == nullptr) return false;
+    BmpLayout layout{};
+    if (!compute_layout(width_, height_, bit_depth_, layout)) return false;
+    const RawArray<std::uint8_t> rows = allocate_rows(layout, height_);
+    if (!rows) return false;
+    const bool ok = write_rows(*this, layout, rows.get(), stream);
+    return std::fflush(stream) == 0 && ok;
 }
 
 }  // namespace tamrik

@@ -11,12 +11,23 @@ namespace {
 
 struct Load32 {
     static constexpr std::size_t bytes = 4;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], in[3]}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], in[3]}; }
 };
 
+// The reader's rows: its pixels may be unset, and a 24-bit file gives alpha 0.
 struct Load24 {
     static constexpr std::size_t bytes = 3;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 0}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 0}; }
+};
+
+// unpack_row_24 on its own: no alpha is stored, so the pixel keeps its own.
+struct Load24KeepAlpha {
+    static constexpr std::size_t bytes = 3;
+    void operator()(Pixel& out, const std::uint8_t* in) const {
+        out.blue = in[0];
+        out.green = in[1];
+        out.red = in[2];
+    }
 };
 
 template <class Load>
@@ -24,7 +35,7 @@ void unpack_direct(BmpImage& image, const RowTile& tile) {
     const Load load;
     for_each_column_group(image, tile, Load::bytes * tile_group,
                           [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, const std::uint8_t* in) {
-                              for (std::int32_t g = 0; g < n; ++g) columns[g][k] = load(in + Load::bytes * g);
+                              for (std::int32_t g = 0; g < n; ++g) load(columns[g][k], in + Load::bytes * g);
                           });
 }
 
@@ -56,7 +67,7 @@ bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buf
         case 1: unpack_indices<1>(image, palette, tile); break;
         case 4: unpack_indices<4>(image, palette, tile); break;
         case 8: unpack_indices<8>(image, palette, tile); break;
-        case 24: unpack_direct<Load24>(image, tile); break;
+        case 24: unpack_direct<Load24KeepAlpha>(image, tile); break;
         default: unpack_direct<Load32>(image, tile); break;
     }
     return true;

@@ -31,6 +31,7 @@ as 40 bytes.
 
 import argparse
 import concurrent.futures
+import functools
 import os
 import random
 import shutil
@@ -133,9 +134,21 @@ def decode_pillow(paths):
     return results
 
 
+@functools.lru_cache(maxsize=None)
 def magick_available():
+    """Another program may go by the name convert (GraphicsMagick's, or
+    Windows' file-system converter): only one whose -version names
+    ImageMagick counts."""
     if shutil.which("convert") is None:
         return False, "ImageMagick's convert not found; Debian: imagemagick"
+    try:
+        run = subprocess.run(["convert", "-version"], capture_output=True, timeout=60)
+        version = run.stdout.decode(errors="replace")
+    except (OSError, subprocess.SubprocessError) as e:
+        return False, f"convert -version does not run ({e}); Debian: imagemagick"
+    if run.returncode != 0 or "ImageMagick" not in version:
+        first = version.splitlines()[0] if version.strip() else f"exit status {run.returncode}"
+        return False, f"the convert on PATH is not ImageMagick's ({first.strip()}); Debian: imagemagick"
     return True, ""
 
 
@@ -701,10 +714,12 @@ def main():
         {"writer": check_writer, "readers": check_readers,
          "corpus": check_corpus, "vec2bmp": check_vec2bmp}[args.check](args, report)
     finally:
-        if args.keep or report.failures:
+        if args.keep:
             print(f"files kept in {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
+            if report.failures:
+                print("run with --keep to keep the files")
     if report.failures:
         print(f"{len(report.failures)} differences")
         return 1

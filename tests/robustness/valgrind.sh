@@ -23,7 +23,7 @@ memcheck "$build/bin/robustness_tests" --gtest_filter='Prefixes.*' --gtest_brief
 "$build/bin/fuzz_seeds" "$seeds"
 for harness in read inspect vec2bmp rescale copies; do
     extra=
-    [ "$harness" = read ] && extra=$src/../shared/bmpsuite
+    [ "$harness" = read ] && extra=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}
     memcheck "$build/bin/fuzz_replay_$harness" "$src/tests/fuzz_crashes/$harness" "$seeds/$harness" $extra
 done
 echo "valgrind: no errors"

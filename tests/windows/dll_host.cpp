@@ -5,9 +5,10 @@
 //       the export by name and by ordinal 1, point files converted through
 //       both (each input and its picture are left in DIR as NAME.pts and
 //       NAME.bmp, for comparison with the Linux module), the bundled example
-//       against its committed picture, paths in the ANSI code page, the
-//       calls that must write nothing, and in the 32-bit build the calling
-//       convention from a stack aligned to 4 bytes;
+//       against its committed picture, paths in and outside the ANSI code
+//       page (none may lead out of its folder), the calls that must write
+//       nothing, and in the 32-bit build the calling convention from a
+//       stack aligned to 4 bytes;
 //   dll_host --version-info DLL
 //       the version resource, read as data (so a 32-bit DLL too).
 //
@@ -177,48 +178,7 @@ bool representable_in_ansi(const std::wstring& text) {
     return n > 0 && !used_default;
 }
 
-// Paths reach the stream library as ANSI code page names: a name the code
-// page can spell is found and created under its wide form, one it cannot
-// spell (the code page's default character takes its place) is not.
-void check_paths(const Module& module, const std::wstring& out_dir) {
-    std::printf("ANSI code page: %u\n", GetACP());
-    const std::wstring dir = out_dir + L"\\paths";
-    CreateDirectoryW(dir.c_str(), nullptr);
-    const Bytes points{0, 0, 0, 0, 10, 20, 30, 40};
-    const std::wstring ascii_in = dir + L"\\plain.pts", ascii_out = dir + L"\\plain.bmp";
-    Bytes reference, white;
-    check(write_file(ascii_in, points) && convert(module.by_name, ascii_in, ascii_out) && read_file(ascii_out, reference) &&
-              read_file(out_dir + L"\\empty.bmp", white) && reference.size() == 8222 && reference != white,
-          "ASCII paths");
-    std::set<std::wstring> expected_entries = {L"plain.pts", L"plain.bmp"};
-
-    const std::wstring latin = L"\u00E9t\u00E9 \u00FC\u00DF\u00E6";     // "ete uss ae" with accents
-    const std::wstring foreign = L"\u4E2D\u6587 \u0436\u0443\u043A";  // CJK and Cyrillic
-    const struct {
-        const char* what;
-        std::wstring name;
-    } names[] = {{"Latin-1 letters", latin}, {"CJK and Cyrillic letters", foreign}};
-    for (const auto& n : names) {
-        const std::wstring in = dir + L"\\" + n.name + L".pts", out = dir + L"\\" + n.name + L".bmp";
-        if (!write_file(in, points)) {
-            check(false, std::string("cannot create the point file named with ") + n.what);
-            continue;
-        }
-        expected_entries.insert(n.name + L".pts");
-        const bool returned = convert(module.by_name, in, out);
-        Bytes written;
-        const bool found = read_file(out, written);
-        if (representable_in_ansi(n.name)) {
-            expected_entries.insert(n.name + L".bmp");
-            check(returned && found && written == reference,
-                  std::string(n.what) + " (in the code page): read and written under their wide names");
-        } else {
-            check(returned && !found, std::string(n.what) + " (not in the code page): 999, nothing under the wide name");
-        }
-    }
-
-    // A name converted some other way (UTF-8, say) would leave a file under a
-    // garbled name.
+std::set<std::wstring> folder_entries(const std::wstring& dir) {
     std::set<std::wstring> entries;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
@@ -229,7 +189,68 @@ void check_paths(const Module& module, const std::wstring& out_dir) {
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    check(entries == expected_entries, "no file under any other name");
+    return entries;
+}
+
+// A name that the ANSI code page spells exactly is opened by that narrow
+// name; any other by its wide name. Either way the file is found and
+// created under the wide name the host gave.
+void check_paths(const Module& module, const std::wstring& out_dir) {
+    std::printf("ANSI code page: %u\n", GetACP());
+    const std::wstring dir = out_dir + L"\\paths";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const Bytes points{0, 0, 0, 0, 10, 20, 30, 40};
+    const std::wstring ascii_in = dir + L"\\plain.pts", ascii_out = dir + L"\\plain.bmp";
+    Bytes reference, white;
+    check(write_file(ascii_in, points) && convert(module.by_name, ascii_in, ascii_out) && read_file(ascii_out, reference) &&
+              read_file(out_dir + L"\\empty.bmp", white) && reference.size() == 8222 && reference != white,
+          "ASCII paths");
+    std::set<std::wstring> expected_entries = {L"plain.pts", L"plain.bmp", L"inner"};
+
+    const std::wstring latin = L"\u00E9t\u00E9 \u00FC\u00DF\u00E6";     // "ete uss ae" with accents
+    const std::wstring chinese = L"\u4E2D\u6587\u540D";                   // "Chinese name"
+    const std::wstring cyrillic = L"\u0436\u0443\u043A \u0418\u043C\u044F";  // "zhuk Imya"
+    // Best fit would spell this "ac", which is another file's name.
+    const std::wstring best_fit_twin = L"\u0101\u0107";  // a with a macron, c with an acute
+    const struct {
+        const char* what;
+        std::wstring name;
+    } names[] = {{"Latin-1 letters", latin},
+                 {"Chinese letters", chinese},
+                 {"Cyrillic letters", cyrillic},
+                 {"letters that best fit would turn into others", best_fit_twin}};
+    for (const auto& n : names) {
+        const std::wstring in = dir + L"\\" + n.name + L".pts", out = dir + L"\\" + n.name + L".bmp";
+        if (!write_file(in, points)) {
+            check(false, std::string("cannot create the point file named with ") + n.what);
+            continue;
+        }
+        expected_entries.insert(n.name + L".pts");
+        expected_entries.insert(n.name + L".bmp");
+        const bool returned = convert(module.by_name, in, out);
+        Bytes written;
+        check(returned && read_file(out, written) && written == reference,
+              std::string(n.what) + (representable_in_ansi(n.name) ? " (in the code page)" : " (not in the code page)") +
+                  ": read and written under their wide names");
+    }
+
+    // FULLWIDTH REVERSE SOLIDUS best-fits to '\\': "..\uFF3C..\uFF3C" would
+    // climb out of inner and out of paths. The name stays one name in inner.
+    const std::wstring inner = dir + L"\\inner";
+    CreateDirectoryW(inner.c_str(), nullptr);
+    const std::wstring climbing = L"..\uFF3C..\uFF3C";
+    const std::set<std::wstring> outside_before = folder_entries(out_dir);
+    Bytes written;
+    check(convert(module.by_name, inner + L"\\" + climbing + L"paths\uFF3Cplain.pts", inner + L"\\" + climbing + L"escape.bmp") &&
+              read_file(inner + L"\\" + climbing + L"escape.bmp", written) && written == white,
+          "U+FF3C and dots: nothing read from outside the folder, the picture written inside it under its wide name");
+    check(folder_entries(inner) == std::set<std::wstring>{climbing + L"escape.bmp"} &&
+              folder_entries(out_dir) == outside_before,
+          "U+FF3C and dots: nothing written outside the folder");
+
+    // A name converted some other way (UTF-8, say) would leave a file under a
+    // garbled name.
+    check(folder_entries(dir) == expected_entries, "no file under any other name");
 }
 
 void check_calls_without_output(const Module& module, const std::wstring& out_dir) {
