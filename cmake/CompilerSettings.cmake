@@ -9,6 +9,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([Xx]86|i[3-6]86)$")
     add_compile_options(-msse2 -mfpmath=sse)
   endif()
+  # Release binaries name no folder of the machine that built them, so two
+  # builds of one commit from different folders are the same bytes.
+  add_compile_options("$<$<CONFIG:Release>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>"
+                      "$<$<CONFIG:Release>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>")
   if(TAMRIK_WERROR)
     add_compile_options(-Werror)
   endif()
@@ -35,7 +39,7 @@ if(TAMRIK_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT MINGW AND N
   add_link_options(-shared-libsan "LINKER:-rpath,${sanitizer_runtime_dir}")
 endif()
 
-if(MINGW)
+if(MINGW AND NOT TAMRIK_WINDOWS_ARM_TARGET)
   # Windows programs and the DLL carry their C++ and GCC run time inside, so
   # nothing beyond the system's own DLLs is needed at load time.
   add_link_options(-static)

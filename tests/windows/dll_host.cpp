@@ -6,8 +6,9 @@
 //       both (each input and its picture are left in DIR as NAME.pts and
 //       NAME.bmp, for comparison with the Linux module), the bundled example
 //       against its committed picture, paths in and outside the ANSI code
-//       page (none may lead out of its folder), and the calls that must
-//       write nothing;
+//       page (none may lead out of its folder), the calls that must write
+//       nothing, and in the 32-bit build the calling convention from a
+//       stack aligned to 4 bytes;
 //   dll_host --version-info DLL
 //       the version resource, read as data (so a 32-bit DLL too).
 //
@@ -269,6 +270,73 @@ void check_calls_without_output(const Module& module, const std::wstring& out_di
     DeleteFileW(out.c_str());
 }
 
+#if defined(__i386__)
+// The 32-bit entry point as a host of any compiler calls it: __stdcall, so
+// the callee removes its two arguments, and from a stack aligned to 4 bytes
+// only (the Windows x86 convention promises no more). The helper pushes the
+// arguments at esp = 16n - misalign, calls, and reports how far esp moved
+// over the call (0 for __stdcall; esi holds the value before) and whether
+// ebx and edi survived.
+extern "C" std::int32_t tamrik_call_at(vec2bmp_function f, const wchar_t* in, const wchar_t* out, std::uint32_t misalign,
+                                       std::int32_t* esp_moved, std::int32_t* registers_kept);
+__asm__(
+    ".text\n"
+    ".globl _tamrik_call_at\n"
+    "_tamrik_call_at:\n"
+    "    pushl %ebp\n"
+    "    movl  %esp, %ebp\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    andl  $-16, %esp\n"
+    "    subl  $8, %esp\n"  // 16-aligned after the two pushes
+    "    subl  20(%ebp), %esp\n"
+    "    movl  $0x5eed0001, %ebx\n"
+    "    movl  $0x5eed0002, %edi\n"
+    "    movl  %esp, %esi\n"
+    "    pushl 16(%ebp)\n"
+    "    pushl 12(%ebp)\n"
+    "    call  *8(%ebp)\n"
+    "    movl  %esp, %edx\n"
+    "    subl  %esi, %edx\n"
+    "    movl  24(%ebp), %ecx\n"
+    "    movl  %edx, (%ecx)\n"
+    "    xorl  %edx, %edx\n"
+    "    cmpl  $0x5eed0001, %ebx\n"
+    "    jne   1f\n"
+    "    cmpl  $0x5eed0002, %edi\n"
+    "    jne   1f\n"
+    "    movl  $1, %edx\n"
+    "1:  movl  28(%ebp), %ecx\n"
+    "    movl  %edx, (%ecx)\n"
+    "    leal  -12(%ebp), %esp\n"
+    "    popl  %edi\n"
+    "    popl  %esi\n"
+    "    popl  %ebx\n"
+    "    popl  %ebp\n"
+    "    ret\n");
+
+void check_stdcall_frames(const Module& module, const std::wstring& out_dir) {
+    Bytes expected;
+    if (!read_file(out_dir + L"\\scattered.bmp", expected)) {
+        check(false, "the scattered picture to compare with");
+        return;
+    }
+    for (std::uint32_t misalign : {0u, 4u, 8u, 12u}) {
+        const std::wstring out = out_dir + L"\\misaligned.bmp";
+        std::int32_t moved = -1, kept = 0;
+        const std::int32_t result =
+            tamrik_call_at(module.by_name, (out_dir + L"\\scattered.pts").c_str(), out.c_str(), misalign, &moved, &kept);
+        Bytes written;
+        check(result == 999 && moved == 0 && kept == 1 && read_file(out, written) && written == expected,
+              "called with esp 16n-" + std::to_string(misalign) +
+                  ": 999, the same picture, its arguments removed, ebx and edi kept (esp moved by " +
+                  std::to_string(moved) + ")");
+        DeleteFileW(out.c_str());
+    }
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Version resource
 
@@ -400,6 +468,9 @@ int wmain(int argc, wchar_t** argv) {
             check_example(module, source_dir, out_dir);
             check_paths(module, out_dir);
             check_calls_without_output(module, out_dir);
+#if defined(__i386__)
+            check_stdcall_frames(module, out_dir);
+#endif
         }
         check(FreeLibrary(module.handle) != 0, "FreeLibrary");
     }
