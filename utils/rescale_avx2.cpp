@@ -1,0 +1,79 @@
+#include "utils/rescale_bands.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+
+#include <cstring>
+#define TAMRIK_RESCALE_AVX2 1
+#endif
+
+namespace tamrik::detail {
+
+#if defined(TAMRIK_RESCALE_AVX2)
+namespace {
+
+// Four target rows at once, one in each lane, with the same single rounded
+// operations as the scalar rule; the build's "no contraction" keeps
+// multiplies and adds apart (and avx2 alone brings no FMA).
+struct Weights {
+    __m256d a, b, c, d;
+};
+
+__attribute__((target("avx2"))) inline __m256d four(const ColumnPlanes& column, ColumnPlanes::Plane plane,
+                                                    std::int32_t k) {
+    std::int32_t bytes;
+    std::memcpy(&bytes, column.plane(plane) + k, sizeof bytes);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+// Red and green: ((B wB + C wC) + D wD) + A wA, truncated to bytes.
+__attribute__((target("avx2"))) inline __m128i red_or_green(const ColumnPlanes& left, const ColumnPlanes& right,
+                                                            ColumnPlanes::Plane upper, ColumnPlanes::Plane lower,
+                                                            std::int32_t k, const Weights& w) {
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(right, upper, k), w.b), _mm256_mul_pd(four(left, lower, k), w.c)),
+                      _mm256_mul_pd(four(right, lower, k), w.d)),
+        _mm256_mul_pd(four(left, upper, k), w.a));
+    return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
+}
+
+// Blue: ((D wD + A wA) + B wB) + C wC.
+__attribute__((target("avx2"))) inline __m128i blue(const ColumnPlanes& left, const ColumnPlanes& right,
+                                                    std::int32_t k, const Weights& w) {
+    using P = ColumnPlanes;
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(right, P::lower_blue, k), w.d),
+                                    _mm256_mul_pd(four(left, P::upper_blue, k), w.a)),
+                      _mm256_mul_pd(four(right, P::upper_blue, k), w.b)),
+        _mm256_mul_pd(four(left, P::lower_blue, k), w.c));
+    return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
+}
+
+__attribute__((target("avx2"))) void fill_four_rows(Pixel* out, const Band& band, const ColumnPlanes& left,
+                                                   const ColumnPlanes& right, const Sample& x) {
+    using P = ColumnPlanes;
+    const __m256d u = _mm256_set1_pd(x.fraction);
+    const __m256d rest = _mm256_set1_pd(x.rest);
+    const std::int32_t rows = band.end - band.first;
+    std::int32_t k = 0;
+    for (; k + 4 <= rows; k += 4) {
+        const __m256d v = _mm256_loadu_pd(band.fractions.get() + k);
+        const __m256d uv = _mm256_mul_pd(u, v);
+        const Weights w{_mm256_add_pd(_mm256_sub_pd(rest, v), uv), _mm256_sub_pd(u, uv), _mm256_sub_pd(v, uv), uv};
+        const __m128i red = red_or_green(left, right, P::upper_red, P::lower_red, k, w);
+        const __m128i green = red_or_green(left, right, P::upper_green, P::lower_green, k, w);
+        const __m128i pixels =
+            _mm_or_si128(_mm_or_si128(blue(left, right, k, w), _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + band.first + k), pixels);
+    }
+    fill_interior_rows(k, out, band, left, right, x);
+}
+
+}  // namespace
+
+FillInterior fill_interior_avx2() { return __builtin_cpu_supports("avx2") ? fill_four_rows : nullptr; }
+#else
+FillInterior fill_interior_avx2() { return nullptr; }
+#endif
+
+}  // namespace tamrik::detail
