@@ -52,9 +52,9 @@ public:
             case Strategy::four_entries:
                 return visit([cell = small_table_](Pixel p) { return nearest_of_four(cell, p); });
             case Strategy::standard_grid:
-                return visit([this](Pixel p) {
-                    const std::uint8_t known = grid_.cells[color_grid_cell(p)];
-                    return known != grid_.mixed ? known : cells_ ? cell_index(p) : search(entries_, entry_count_, p);
+                return visit([this, grid = grid_](Pixel p) {
+                    const std::uint8_t known = grid.cells[color_grid_cell(p)];
+                    return known != grid.mixed ? known : cells_ ? cell_index(p) : search(entries_, entry_count_, p);
                 });
             case Strategy::cells:
                 return visit([this](Pixel p) { return cell_index(p); });

@@ -83,15 +83,20 @@ Pixel blend_two(Pixel p0, Pixel p1, double t, double rest) {
 
 std::atomic<detail::RescalePath> forced_path{detail::RescalePath::best};
 
-detail::FillInterior chosen_fill() {
+struct Kernels {
+    detail::ExpandColumn expand;
+    detail::FillInterior fill;
+};
+
+Kernels chosen_kernels() {
+    const Kernels avx2{detail::expand_column_avx2(), detail::fill_interior_avx2()};
     switch (forced_path.load(std::memory_order_relaxed)) {
-        case detail::RescalePath::avx2: return detail::fill_interior_avx2();
-        case detail::RescalePath::pairs: return detail::fill_interior_pairs;
-        case detail::RescalePath::scalar: return detail::fill_interior_scalar;
+        case detail::RescalePath::avx2: return avx2;
+        case detail::RescalePath::pairs: return {detail::expand_column, detail::fill_interior_pairs};
+        case detail::RescalePath::scalar: return {detail::expand_column, detail::fill_interior_scalar};
         case detail::RescalePath::best: break;
     }
-    const detail::FillInterior avx2 = detail::fill_interior_avx2();
-    return avx2 ? avx2 : detail::fill_interior_pairs;
+    return avx2.fill ? avx2 : Kernels{detail::expand_column, detail::fill_interior_pairs};
 }
 
 // The interior of target columns i0 .. i1 - 1. Target rows go in bands: per
@@ -101,7 +106,7 @@ detail::FillInterior chosen_fill() {
 // read goes to the source, so neither the order nor the split into column
 // ranges changes a result.
 bool fill_columns(const BmpImage& source, BmpImage& target, std::int32_t i0, std::int32_t i1,
-                  detail::FillInterior fill) {
+                  const Kernels& kernels) {
     const std::int32_t ow = source.width(), oh = source.height();
     const std::int32_t nw = target.width(), nh = target.height();
     Band band;
@@ -116,7 +121,7 @@ bool fill_columns(const BmpImage& source, BmpImage& target, std::int32_t i0, std
                 if (slot.column == c) return slot;
             }
             ColumnPlanes& free = slots[0].column == keep ? slots[1] : slots[0];
-            free.load(source.column(c), band);
+            kernels.expand(free, source.column(c), band);
             free.column = c;
             return free;
         };
@@ -124,7 +129,7 @@ bool fill_columns(const BmpImage& source, BmpImage& target, std::int32_t i0, std
             const Sample x = sample_at(i, ow, nw);
             const ColumnPlanes& left = planes(x.whole, x.next);
             const ColumnPlanes& right = planes(x.next, x.whole);
-            fill(target.column(i), band, left, right, x);
+            kernels.fill(target.column(i), band, left, right, x);
         }
     }
     return true;
@@ -136,7 +141,7 @@ constexpr std::int64_t min_pixels_per_thread = std::int64_t{1} << 14;
 // thread takes the first. A thread that cannot be started leaves its range
 // to the caller's thread.
 bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
-    const detail::FillInterior fill = chosen_fill();
+    const Kernels kernels = chosen_kernels();
     const std::int32_t columns = target.width() - 1;
     if (columns < 1 || target.height() < 2) return true;
     // A thread pays for itself only over enough pixels.
@@ -148,21 +153,21 @@ bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
     };
     std::vector<std::thread> workers;
     std::unique_ptr<bool[]> results(new (std::nothrow) bool[static_cast<std::size_t>(parts)]());
-    if (!results) return fill_columns(source, target, 0, columns, fill);
+    if (!results) return fill_columns(source, target, 0, columns, kernels);
     std::int32_t started = 1;
     try {
         workers.reserve(static_cast<std::size_t>(parts - 1));
         for (; started < parts; ++started) {
             workers.emplace_back([&, part = started] {
-                results[part] = fill_columns(source, target, range_start(part), range_start(part + 1), fill);
+                results[part] = fill_columns(source, target, range_start(part), range_start(part + 1), kernels);
             });
         }
     } catch (...) {
         // Fewer threads than asked: the rest is done here.
     }
-    bool ok = fill_columns(source, target, 0, range_start(1), fill);
+    bool ok = fill_columns(source, target, 0, range_start(1), kernels);
     for (std::int32_t part = started; part < parts; ++part) {
-        ok = fill_columns(source, target, range_start(part), range_start(part + 1), fill) && ok;
+        ok = fill_columns(source, target, range_start(part), range_start(part + 1), kernels) && ok;
     }
     for (std::thread& worker : workers) worker.join();
     for (std::int32_t part = 1; part < started; ++part) ok = ok && results[part];

@@ -69,11 +69,40 @@ __attribute__((target("avx2"))) void fill_four_rows(Pixel* out, const Band& band
     fill_interior_rows(k, out, band, left, right, x);
 }
 
+// Eight rows at once: the pixels gathered, their bytes sorted by channel
+// (blue, green, red of four pixels in each half, then the halves joined)
+// and stored as eight bytes per plane.
+__attribute__((target("avx2"))) void expand_eight_rows(ColumnPlanes& planes, const Pixel* source_column,
+                                                      const Band& band) {
+    const __m256i by_channel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i halves_joined = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const std::int32_t rows = band.end - band.first;
+    const int* base = reinterpret_cast<const int*>(source_column);
+    std::int32_t k = 0;
+    for (; k + 8 <= rows; k += 8) {
+        for (int lower = 0; lower < 2; ++lower) {
+            const std::int32_t* source_rows = (lower ? band.lower_rows : band.upper_rows).get() + k;
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_rows));
+            const __m256i pixels = _mm256_i32gather_epi32(base, index, 4);
+            const __m256i sorted = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, by_channel), halves_joined);
+            const __m128i blue_green = _mm256_castsi256_si128(sorted);
+            std::uint8_t* out = planes.bytes.get() + (lower ? ColumnPlanes::lower_blue : ColumnPlanes::upper_blue) * band_rows + k;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), blue_green);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + band_rows), _mm_unpackhi_epi64(blue_green, blue_green));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * band_rows), _mm256_extracti128_si256(sorted, 1));
+        }
+    }
+    planes.load_rows(k, source_column, band);
+}
+
 }  // namespace
 
 FillInterior fill_interior_avx2() { return __builtin_cpu_supports("avx2") ? fill_four_rows : nullptr; }
+ExpandColumn expand_column_avx2() { return __builtin_cpu_supports("avx2") ? expand_eight_rows : nullptr; }
 #else
 FillInterior fill_interior_avx2() { return nullptr; }
+ExpandColumn expand_column_avx2() { return nullptr; }
 #endif
 
 }  // namespace tamrik::detail

@@ -25,7 +25,9 @@ Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count)
 bool Band::allocate() {
     samples = allocate_array<Sample>(band_rows);
     fractions = allocate_array<double>(band_rows);
-    return samples && fractions;
+    upper_rows = allocate_array<std::int32_t>(band_rows);
+    lower_rows = allocate_array<std::int32_t>(band_rows);
+    return samples && fractions && upper_rows && lower_rows;
 }
 
 void Band::plan(std::int32_t j0, std::int32_t j1, std::int32_t old_count, std::int32_t new_count) {
@@ -34,14 +36,16 @@ void Band::plan(std::int32_t j0, std::int32_t j1, std::int32_t old_count, std::i
     for (std::int32_t j = j0; j < j1; ++j) {
         samples[j - j0] = sample_at(j, old_count, new_count);
         fractions[j - j0] = samples[j - j0].fraction;
+        upper_rows[j - j0] = samples[j - j0].whole;
+        lower_rows[j - j0] = samples[j - j0].next;
     }
 }
 
-void ColumnPlanes::load(const Pixel* source_column, const Band& band) {
+void ColumnPlanes::load_rows(std::int32_t k0, const Pixel* source_column, const Band& band) {
     std::uint8_t* out = bytes.get();
-    for (std::int32_t k = 0; k < band.end - band.first; ++k) {
-        const Pixel upper = source_column[band.samples[k].whole];
-        const Pixel lower = source_column[band.samples[k].next];
+    for (std::int32_t k = k0; k < band.end - band.first; ++k) {
+        const Pixel upper = source_column[band.upper_rows[k]];
+        const Pixel lower = source_column[band.lower_rows[k]];
         out[upper_blue * band_rows + k] = upper.blue;
         out[upper_green * band_rows + k] = upper.green;
         out[upper_red * band_rows + k] = upper.red;
@@ -49,6 +53,10 @@ void ColumnPlanes::load(const Pixel* source_column, const Band& band) {
         out[lower_green * band_rows + k] = lower.green;
         out[lower_red * band_rows + k] = lower.red;
     }
+}
+
+void expand_column(ColumnPlanes& planes, const Pixel* source_column, const Band& band) {
+    planes.load_rows(0, source_column, band);
 }
 
 // A and B are the upper neighbours in the left and right source columns, C

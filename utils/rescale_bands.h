@@ -33,6 +33,7 @@ struct Band {
     std::int32_t first = 0, end = 0;
     RawArray<Sample> samples;
     RawArray<double> fractions;
+    RawArray<std::int32_t> upper_rows, lower_rows;  // J and J + 1 of each row
 
     bool allocate();
     void plan(std::int32_t j0, std::int32_t j1, std::int32_t old_count, std::int32_t new_count);
@@ -52,8 +53,13 @@ struct ColumnPlanes {
         return bytes != nullptr;
     }
     const std::uint8_t* plane(Plane p) const { return bytes.get() + p * band_rows; }
-    void load(const Pixel* source_column, const Band& band);
+    // The planes of the band's rows from band.first + k0 on.
+    void load_rows(std::int32_t k0, const Pixel* source_column, const Band& band);
 };
+
+// Fills planes from one source column for a band.
+using ExpandColumn = void (*)(ColumnPlanes& planes, const Pixel* source_column, const Band& band);
+void expand_column(ColumnPlanes& planes, const Pixel* source_column, const Band& band);
 
 // The interior rule for the band's target rows of one target column whose
 // source columns I and I + 1 are left and right; out is the target column.
@@ -67,7 +73,8 @@ void fill_interior_scalar(Pixel* out, const Band& band, const ColumnPlanes& left
                           const Sample& x);
 void fill_interior_pairs(Pixel* out, const Band& band, const ColumnPlanes& left, const ColumnPlanes& right,
                          const Sample& x);
-// Null where the build or the processor has no AVX2.
+// Both null where the build or the processor has no AVX2.
 FillInterior fill_interior_avx2();
+ExpandColumn expand_column_avx2();
 
 }  // namespace tamrik::detail
