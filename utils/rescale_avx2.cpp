@@ -69,28 +69,51 @@ __attribute__((target("avx2"))) void fill_four_rows(Pixel* out, const Band& band
     fill_interior_rows(k, out, band, left, right, x);
 }
 
-// Eight rows at once: the pixels gathered, their bytes sorted by channel
-// (blue, green, red of four pixels in each half, then the halves joined)
-// and stored as eight bytes per plane.
-__attribute__((target("avx2"))) void expand_eight_rows(ColumnPlanes& planes, const Pixel* source_column,
-                                                      const Band& band) {
+// Blue, green and red of eight pixels into eight bytes of each of three
+// planes: bytes sorted by channel within each half, then the halves joined.
+__attribute__((target("avx2"))) inline void store_planes(__m256i pixels, std::uint8_t* out) {
     const __m256i by_channel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
                                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     const __m256i halves_joined = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i sorted = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, by_channel), halves_joined);
+    const __m128i blue_green = _mm256_castsi256_si128(sorted);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), blue_green);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + band_rows), _mm_unpackhi_epi64(blue_green, blue_green));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * band_rows), _mm256_extracti128_si256(sorted, 1));
+}
+
+// Pixels at rows first + offset (offsets 0..15) out of two loaded runs of
+// eight.
+__attribute__((target("avx2"))) inline __m256i pick(__m256i low, __m256i high, __m256i offsets) {
+    const __m256i from_high = _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, offsets), _mm256_permutevar8x32_epi32(high, offsets),
+                              from_high);
+}
+
+// Eight rows at once. When the rows lie within sixteen source rows (a
+// shrink to no less than about half, or any enlargement), they are loaded
+// as two runs and picked out in registers; otherwise they are gathered.
+__attribute__((target("avx2"))) void expand_eight_rows(ColumnPlanes& planes, const Pixel* source_column,
+                                                      const Band& band) {
     const std::int32_t rows = band.end - band.first;
+    const std::int32_t source_rows = band.lower_rows[rows - 1] + 1;
     const int* base = reinterpret_cast<const int*>(source_column);
+    std::uint8_t* upper_out = planes.bytes.get() + ColumnPlanes::upper_blue * band_rows;
+    std::uint8_t* lower_out = planes.bytes.get() + ColumnPlanes::lower_blue * band_rows;
     std::int32_t k = 0;
     for (; k + 8 <= rows; k += 8) {
-        for (int lower = 0; lower < 2; ++lower) {
-            const std::int32_t* source_rows = (lower ? band.lower_rows : band.upper_rows).get() + k;
-            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_rows));
-            const __m256i pixels = _mm256_i32gather_epi32(base, index, 4);
-            const __m256i sorted = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, by_channel), halves_joined);
-            const __m128i blue_green = _mm256_castsi256_si128(sorted);
-            std::uint8_t* out = planes.bytes.get() + (lower ? ColumnPlanes::lower_blue : ColumnPlanes::upper_blue) * band_rows + k;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), blue_green);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + band_rows), _mm_unpackhi_epi64(blue_green, blue_green));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * band_rows), _mm256_extracti128_si256(sorted, 1));
+        const __m256i upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.upper_rows.get() + k));
+        const __m256i lower = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.lower_rows.get() + k));
+        const std::int32_t first = band.upper_rows[k];
+        if (band.lower_rows[k + 7] - first < 16 && first + 16 <= source_rows) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_column + first));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_column + first + 8));
+            const __m256i start = _mm256_set1_epi32(first);
+            store_planes(pick(low, high, _mm256_sub_epi32(upper, start)), upper_out + k);
+            store_planes(pick(low, high, _mm256_sub_epi32(lower, start)), lower_out + k);
+        } else {
+            store_planes(_mm256_i32gather_epi32(base, upper, 4), upper_out + k);
+            store_planes(_mm256_i32gather_epi32(base, lower, 4), lower_out + k);
         }
     }
     planes.load_rows(k, source_column, band);
