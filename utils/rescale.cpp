@@ -65,11 +65,8 @@ using detail::ColumnPlanes;
 using detail::Sample;
 using detail::sample_at;
 
-double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
-
-// Truncation toward zero, then the low 8 bits. The weighted sums lie in
-// (-1, 256), where the conversion is defined.
-std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+using detail::channel;
+using detail::to_double;
 
 // Between two pixels with weight t on the second and rest = 1 - t on the
 // first; alpha 0.

@@ -4,16 +4,6 @@
 #include <cmath>
 
 namespace tamrik::detail {
-namespace {
-
-double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
-
-// Truncation toward zero, then the low 8 bits. The weighted sums lie in
-// (-1, 256), where the conversion is defined.
-std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
-
-}  // namespace
-
 Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count) {
     const double s = (static_cast<double>(k) * (static_cast<double>(old_count) - 1.0)) /
                      (static_cast<double>(new_count) - 1.0);

@@ -24,6 +24,12 @@ struct Sample {
 
 Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count);
 
+inline double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
+
+// Truncation toward zero, then the low 8 bits. The weighted sums lie in
+// (-1, 256), where the conversion is defined.
+inline std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+
 // Target rows are worked through in bands of at most band_rows.
 constexpr std::int32_t band_rows = 1024;
 
