@@ -7,10 +7,10 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "image/allocation.h"
+#include "image/thread_support.h"
 #include "tamrik/warnings.h"
 #include "utils/rescale_bands.h"
 #include "utils/rescale_path.h"
@@ -148,25 +148,20 @@ bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
     auto range_start = [&](std::int32_t part) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(columns) * part / parts);
     };
-    std::vector<std::thread> workers;
     std::unique_ptr<bool[]> results(new (std::nothrow) bool[static_cast<std::size_t>(parts)]());
     if (!results) return fill_columns(source, target, 0, columns, kernels);
+    detail::WorkerGroup workers;
     std::int32_t started = 1;
-    try {
-        workers.reserve(static_cast<std::size_t>(parts - 1));
-        for (; started < parts; ++started) {
-            workers.emplace_back([&, part = started] {
-                results[part] = fill_columns(source, target, range_start(part), range_start(part + 1), kernels);
-            });
-        }
-    } catch (...) {
-        // Fewer threads than asked: the rest is done here.
+    while (started < parts && workers.start([&, part = started] {
+        results[part] = fill_columns(source, target, range_start(part), range_start(part + 1), kernels);
+    })) {
+        ++started;
     }
     bool ok = fill_columns(source, target, 0, range_start(1), kernels);
     for (std::int32_t part = started; part < parts; ++part) {
         ok = fill_columns(source, target, range_start(part), range_start(part + 1), kernels) && ok;
     }
-    for (std::thread& worker : workers) worker.join();
+    workers.join();
     for (std::int32_t part = 1; part < started; ++part) ok = ok && results[part];
     return ok;
 }
@@ -226,7 +221,7 @@ bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions
     BmpImage resized;
     if (!resized.set_size_for_overwrite(nw, nh)) return false;
     int threads = options.threads;
-    if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0) threads = detail::processor_count();
     if (!interpolate(image, resized, threads)) return false;
     resized.set_pels_per_meter(image.x_pels_per_meter(), image.y_pels_per_meter());
     image.swap(resized);
