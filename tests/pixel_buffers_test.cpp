@@ -73,7 +73,7 @@ TEST(PixelTranspose, BothPathsMatchTheDefinition) {
                  {"portable", tamrik::detail::transpose_pixels_portable}};
     const struct {
         int lines, length;
-    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {4, 4}, {5, 7}, {8, 8}, {16, 16}, {17, 13}};
+    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {4, 4}, {5, 7}, {8, 8}, {16, 16}, {17, 13}, {33, 40}};
     for (const auto& path : paths) {
         for (const auto& shape : shapes) {
             for (const bool swap : {false, true}) {

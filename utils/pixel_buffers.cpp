@@ -1,7 +1,7 @@
 // Pixel buffers are row-major while the image keeps columns, so both
-// directions go through tiles of 16 rows: 4-byte formats are transposed
-// straight between the image and the buffer, the others through a small
-// row-major tile of the image's own bytes that is converted row by row.
+// directions are transposes: 4-byte formats straight between the image and
+// the buffer, the others through a small row-major tile of the image's own
+// bytes that is converted row by row.
 
 #include "tamrik/pixel_buffers.h"
 
@@ -13,11 +13,15 @@
 namespace tamrik {
 namespace {
 
+// Blocks of 256 x 256 pixels: 256 KiB on each side, within the second-level
+// cache and few enough pages for the TLB, whichever side is read across
+// lines. The formats that are converted go through a row-major tile of
+// 16 rows by 64 pixels (4 KiB) within the block.
+constexpr std::int32_t block_columns = 256;
+constexpr std::int32_t block_rows = 256;
 constexpr std::int32_t tile_rows = 16;
-constexpr std::int32_t tile_columns = 16;
-// Columns of the converted tile: a 16 x 64 tile of 4-byte pixels is 4 KiB.
-constexpr std::int32_t scratch_columns = 64;
-constexpr std::size_t scratch_stride = 4 * scratch_columns;
+constexpr std::int32_t tile_columns = 64;
+constexpr std::size_t tile_stride = 4 * tile_columns;
 
 bool is_known(PixelFormat format) { return bytes_per_pixel(format) != 0; }
 
@@ -83,14 +87,15 @@ struct Columns {
     }
 };
 
-// Calls visit(i, j, columns, rows) for every tile at column i, row j.
+// Calls visit(i, j, columns, rows) for every rectangle of at most
+// step_columns x step_rows that covers the given one from column i, row j.
 template <class Visit>
-void for_each_tile(std::int32_t width, std::int32_t height, std::int32_t columns_per_tile, Visit visit) {
-    for (std::int32_t j = 0; j < height; j += tile_rows) {
-        const std::int32_t rows = height - j < tile_rows ? height - j : tile_rows;
-        for (std::int32_t i = 0; i < width; i += columns_per_tile) {
-            visit(i, j, width - i < columns_per_tile ? width - i : columns_per_tile, rows);
-        }
+void for_each_part(std::int32_t i0, std::int32_t j0, std::int32_t width, std::int32_t height,
+                   std::int32_t step_columns, std::int32_t step_rows, Visit visit) {
+    for (std::int32_t j = 0; j < height; j += step_rows) {
+        const std::int32_t rows = height - j < step_rows ? height - j : step_rows;
+        for (std::int32_t i = 0; i < width; i += step_columns)
+            visit(i0 + i, j0 + j, width - i < step_columns ? width - i : step_columns, rows);
     }
 }
 
@@ -103,21 +108,20 @@ Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* ou
     const Columns columns{4 * static_cast<std::size_t>(height)};
     const std::size_t bpp = bytes_per_pixel(format);
     const bool swap = swaps_red_blue(format);
-    if (is_four_byte(format)) {
-        for_each_tile(width, height, tile_columns, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-            detail::transpose_pixels(pixels + columns.offset(i, j), columns.column_stride,
-                                     out + static_cast<std::size_t>(j) * stride + bpp * static_cast<std::size_t>(i),
-                                     stride, n, rows, swap);
+    for_each_part(0, 0, width, height, block_columns, block_rows, [&](std::int32_t bi, std::int32_t bj, std::int32_t bn, std::int32_t brows) {
+        if (is_four_byte(format)) {
+            detail::transpose_pixels(pixels + columns.offset(bi, bj), columns.column_stride,
+                                     out + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi),
+                                     stride, bn, brows, swap);
+            return;
+        }
+        std::uint8_t tile[tile_rows * tile_stride];
+        for_each_part(bi, bj, bn, brows, tile_columns, tile_rows, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
+            detail::transpose_pixels(pixels + columns.offset(i, j), columns.column_stride, tile, tile_stride, n, rows, false);
+            for (std::int32_t r = 0; r < rows; ++r)
+                pack_row(format, tile + static_cast<std::size_t>(r) * tile_stride, n,
+                         out + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i));
         });
-        return Status::ok;
-    }
-    std::uint8_t scratch[tile_rows * scratch_stride];
-    for_each_tile(width, height, scratch_columns, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-        detail::transpose_pixels(pixels + columns.offset(i, j), columns.column_stride, scratch, scratch_stride, n, rows,
-                                 false);
-        for (std::int32_t r = 0; r < rows; ++r)
-            pack_row(format, scratch + static_cast<std::size_t>(r) * scratch_stride, n,
-                     out + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i));
     });
     return Status::ok;
 }
@@ -130,20 +134,19 @@ Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in
     const Columns columns{4 * static_cast<std::size_t>(height)};
     const std::size_t bpp = bytes_per_pixel(format);
     const bool swap = swaps_red_blue(format);
-    if (is_four_byte(format)) {
-        for_each_tile(width, height, tile_columns, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-            detail::transpose_pixels(in + static_cast<std::size_t>(j) * stride + bpp * static_cast<std::size_t>(i),
-                                     stride, pixels + columns.offset(i, j), columns.column_stride, rows, n, swap);
+    for_each_part(0, 0, width, height, block_columns, block_rows, [&](std::int32_t bi, std::int32_t bj, std::int32_t bn, std::int32_t brows) {
+        if (is_four_byte(format)) {
+            detail::transpose_pixels(in + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi), stride,
+                                     pixels + columns.offset(bi, bj), columns.column_stride, brows, bn, swap);
+            return;
+        }
+        std::uint8_t tile[tile_rows * tile_stride];
+        for_each_part(bi, bj, bn, brows, tile_columns, tile_rows, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
+            for (std::int32_t r = 0; r < rows; ++r)
+                unpack_row(format, in + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i), n,
+                           tile + static_cast<std::size_t>(r) * tile_stride);
+            detail::transpose_pixels(tile, tile_stride, pixels + columns.offset(i, j), columns.column_stride, rows, n, false);
         });
-        return Status::ok;
-    }
-    std::uint8_t scratch[tile_rows * scratch_stride];
-    for_each_tile(width, height, scratch_columns, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-        for (std::int32_t r = 0; r < rows; ++r)
-            unpack_row(format, in + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i), n,
-                       scratch + static_cast<std::size_t>(r) * scratch_stride);
-        detail::transpose_pixels(scratch, scratch_stride, pixels + columns.offset(i, j), columns.column_stride, rows, n,
-                                 false);
     });
     return Status::ok;
 }

@@ -33,37 +33,64 @@ inline __m128i swap_red_blue(__m128i v) {
                                      _mm_slli_epi32(_mm_and_si128(v, low), 16)));
 }
 
+inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab_low = _mm_unpacklo_epi32(a, b), cd_low = _mm_unpacklo_epi32(c, d);
+    const __m128i ab_high = _mm_unpackhi_epi32(a, b), cd_high = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab_low, cd_low);
+    b = _mm_unpackhi_epi64(ab_low, cd_low);
+    c = _mm_unpacklo_epi64(ab_high, cd_high);
+    d = _mm_unpackhi_epi64(ab_high, cd_high);
+}
+
+// Tiles of 16 x 16. Each source line's 64 bytes are first copied into a
+// compact tile and each destination line's 64 bytes then written at once:
+// lines a power of two apart share their cache sets, so a line that is
+// visited more than once in a tile would be evicted in between.
+constexpr std::int32_t tile = 16;
+
+template <bool Swap>
+void transpose_tile(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
+                    std::size_t destination_stride) {
+    __m128i compact[tile][tile / 4];
+    for (int k = 0; k < tile; ++k)
+        for (int q = 0; q < tile / 4; ++q)
+            compact[k][q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + static_cast<std::size_t>(k) * source_stride + 16 * q));
+    for (int q = 0; q < tile / 4; ++q) {
+        __m128i rows[4][tile / 4];
+        for (int g = 0; g < tile / 4; ++g) {
+            __m128i a = compact[4 * g][q], b = compact[4 * g + 1][q], c = compact[4 * g + 2][q], d = compact[4 * g + 3][q];
+            transpose4(a, b, c, d);
+            rows[0][g] = a;
+            rows[1][g] = b;
+            rows[2][g] = c;
+            rows[3][g] = d;
+        }
+        for (int r = 0; r < 4; ++r) {
+            std::uint8_t* out = destination + static_cast<std::size_t>(4 * q + r) * destination_stride;
+            for (int g = 0; g < tile / 4; ++g) {
+                __m128i v = rows[r][g];
+                if constexpr (Swap) v = swap_red_blue(v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), v);
+            }
+        }
+    }
+}
+
 template <bool Swap>
 void transpose_sse2(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
                     std::size_t destination_stride, std::int32_t lines, std::int32_t length) {
-    const std::int32_t full_lines = lines & ~3, full_length = length & ~3;
-    for (std::int32_t k = 0; k < full_lines; k += 4) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(k) * source_stride;
-        std::uint8_t* out = destination + 4 * static_cast<std::size_t>(k);
-        for (std::int32_t m = 0; m < full_length; m += 4, in += 16, out += 4 * destination_stride) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + source_stride));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * source_stride));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * source_stride));
-            const __m128i ab_low = _mm_unpacklo_epi32(a, b), cd_low = _mm_unpacklo_epi32(c, d);
-            const __m128i ab_high = _mm_unpackhi_epi32(a, b), cd_high = _mm_unpackhi_epi32(c, d);
-            __m128i rows[4] = {_mm_unpacklo_epi64(ab_low, cd_low), _mm_unpackhi_epi64(ab_low, cd_low),
-                               _mm_unpacklo_epi64(ab_high, cd_high), _mm_unpackhi_epi64(ab_high, cd_high)};
-            for (int r = 0; r < 4; ++r) {
-                if (Swap) rows[r] = swap_red_blue(rows[r]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(r) * destination_stride),
-                                 rows[r]);
-            }
+    for (std::int32_t k = 0; k < lines; k += tile) {
+        const std::int32_t n = lines - k < tile ? lines - k : tile;
+        for (std::int32_t m = 0; m < length; m += tile) {
+            const std::int32_t l = length - m < tile ? length - m : tile;
+            const std::uint8_t* in = source + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(m);
+            std::uint8_t* out = destination + static_cast<std::size_t>(m) * destination_stride + 4 * static_cast<std::size_t>(k);
+            if (n == tile && l == tile)
+                transpose_tile<Swap>(in, source_stride, out, destination_stride);
+            else
+                transpose_bytes<Swap>(in, source_stride, out, destination_stride, n, l);
         }
-        if (full_length < length)
-            transpose_bytes<Swap>(source + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(full_length),
-                                  source_stride, destination + static_cast<std::size_t>(full_length) * destination_stride + 4 * static_cast<std::size_t>(k),
-                                  destination_stride, 4, length - full_length);
     }
-    if (full_lines < lines)
-        transpose_bytes<Swap>(source + static_cast<std::size_t>(full_lines) * source_stride, source_stride,
-                              destination + 4 * static_cast<std::size_t>(full_lines), destination_stride,
-                              lines - full_lines, length);
 }
 #endif
 
