@@ -175,6 +175,7 @@ TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
         std::int32_t width, height, depth;
         bool fits;
         std::uint32_t file_bytes;
+        std::uint32_t info_bytes = 40;
     };
     const Case cases[] = {
         {70000, 70000, 24, false, 0},
@@ -185,13 +186,18 @@ TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
         {INT_MAX, INT_MAX, 1, false, 0},
         {1, 1, 2, false, 0},
         {0, 1, 24, false, 0},
+        // The 124-byte header of a 32-bit file with alpha takes 84 bytes more.
+        {1, 1073741803, 32, true, 4294967266u},
+        {1, 1073741803, 32, false, 0, 124},
+        {1, 1073741782, 32, true, 4294967266u, 124},
     };
     for (const Case& c : cases) {
         tamrik::BmpLayout layout{};
-        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout), c.fits)
-            << c.width << " x " << c.height << " x " << c.depth;
+        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout, c.info_bytes), c.fits)
+            << c.width << " x " << c.height << " x " << c.depth << ", " << c.info_bytes;
         if (c.fits) {
             EXPECT_EQ(layout.file_bytes, c.file_bytes);
+            EXPECT_EQ(layout.off_bits, 14 + c.info_bytes + layout.table_bytes);
         }
     }
 }
