@@ -23,6 +23,35 @@ void transpose_bytes(const std::uint8_t* source, std::size_t source_stride, std:
     }
 }
 
+// Tiles of 16 x 16, so that each source line's 64 bytes are read together
+// and each destination line's 64 bytes written together: lines a power of
+// two apart share their cache sets, and a line visited again later in a
+// larger block would be evicted in between. visit(in, out, n, l) takes a
+// tile of n source lines of l elements.
+constexpr std::int32_t tile = 16;
+
+template <class Visit>
+void for_each_tile(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
+                   std::size_t destination_stride, std::int32_t lines, std::int32_t length, Visit visit) {
+    for (std::int32_t k = 0; k < lines; k += tile) {
+        const std::int32_t n = lines - k < tile ? lines - k : tile;
+        for (std::int32_t m = 0; m < length; m += tile) {
+            visit(source + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(m),
+                  destination + static_cast<std::size_t>(m) * destination_stride + 4 * static_cast<std::size_t>(k), n,
+                  length - m < tile ? length - m : tile);
+        }
+    }
+}
+
+template <bool Swap>
+void transpose_tiles(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
+                     std::size_t destination_stride, std::int32_t lines, std::int32_t length) {
+    for_each_tile(source, source_stride, destination, destination_stride, lines, length,
+                  [&](const std::uint8_t* in, std::uint8_t* out, std::int32_t n, std::int32_t l) {
+                      transpose_bytes<Swap>(in, source_stride, out, destination_stride, n, l);
+                  });
+}
+
 #if defined(__SSE2__)
 // Bytes 0 and 2 of every 32-bit lane exchanged.
 inline __m128i swap_red_blue(__m128i v) {
@@ -42,12 +71,8 @@ inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
     d = _mm_unpackhi_epi64(ab_high, cd_high);
 }
 
-// Tiles of 16 x 16. Each source line's 64 bytes are first copied into a
-// compact tile and each destination line's 64 bytes then written at once:
-// lines a power of two apart share their cache sets, so a line that is
-// visited more than once in a tile would be evicted in between.
-constexpr std::int32_t tile = 16;
-
+// A whole tile: the source lines are first copied into a compact tile, then
+// each destination line is written at once.
 template <bool Swap>
 void transpose_tile(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
                     std::size_t destination_stride) {
@@ -79,18 +104,13 @@ void transpose_tile(const std::uint8_t* source, std::size_t source_stride, std::
 template <bool Swap>
 void transpose_sse2(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
                     std::size_t destination_stride, std::int32_t lines, std::int32_t length) {
-    for (std::int32_t k = 0; k < lines; k += tile) {
-        const std::int32_t n = lines - k < tile ? lines - k : tile;
-        for (std::int32_t m = 0; m < length; m += tile) {
-            const std::int32_t l = length - m < tile ? length - m : tile;
-            const std::uint8_t* in = source + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(m);
-            std::uint8_t* out = destination + static_cast<std::size_t>(m) * destination_stride + 4 * static_cast<std::size_t>(k);
-            if (n == tile && l == tile)
-                transpose_tile<Swap>(in, source_stride, out, destination_stride);
-            else
-                transpose_bytes<Swap>(in, source_stride, out, destination_stride, n, l);
-        }
-    }
+    for_each_tile(source, source_stride, destination, destination_stride, lines, length,
+                  [&](const std::uint8_t* in, std::uint8_t* out, std::int32_t n, std::int32_t l) {
+                      if (n == tile && l == tile)
+                          transpose_tile<Swap>(in, source_stride, out, destination_stride);
+                      else
+                          transpose_bytes<Swap>(in, source_stride, out, destination_stride, n, l);
+                  });
 }
 #endif
 
@@ -100,9 +120,9 @@ void transpose_pixels_portable(const std::uint8_t* source, std::size_t source_st
                                std::size_t destination_stride, std::int32_t lines, std::int32_t length,
                                bool swap_red_blue) {
     if (swap_red_blue)
-        transpose_bytes<true>(source, source_stride, destination, destination_stride, lines, length);
+        transpose_tiles<true>(source, source_stride, destination, destination_stride, lines, length);
     else
-        transpose_bytes<false>(source, source_stride, destination, destination_stride, lines, length);
+        transpose_tiles<false>(source, source_stride, destination, destination_stride, lines, length);
 }
 
 void transpose_pixels(const std::uint8_t* source, std::size_t source_stride, std::uint8_t* destination,
