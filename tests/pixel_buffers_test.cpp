@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "image_compare.h"
 #include "tamrik/pixel_buffers.h"
 #include "test_pixels.h"
+#include "utils/pixel_rows.h"
 #include "utils/pixel_transpose.h"
 
 using tamrik::BmpImage;
@@ -101,6 +103,49 @@ TEST(PixelTranspose, BothPathsMatchTheDefinition) {
                                 element_byte(k, m, from);
                         }
                 EXPECT_EQ(destination, expected);
+            }
+        }
+    }
+}
+
+// Both ways between 4-byte and 3-byte pixels, on both paths (the same one
+// where the processor lacks the byte shuffle), for row lengths around the
+// 16 pixels of a vector step; nothing past the row is written.
+TEST(PixelRows, BothPathsMatchTheDefinition) {
+    using Convert = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool);
+    const struct {
+        const char* name;
+        Convert pack, unpack;
+    } paths[] = {{"dispatched", tamrik::detail::pack_three_bytes, tamrik::detail::unpack_three_bytes},
+                 {"portable", tamrik::detail::pack_three_bytes_portable, tamrik::detail::unpack_three_bytes_portable}};
+    if (!tamrik::detail::has_byte_shuffle()) std::printf("no SSSE3 here: both paths are the portable one\n");
+    for (const auto& path : paths) {
+        for (const int n : {1, 15, 16, 17, 33, 64}) {
+            for (const bool swap : {false, true}) {
+                SCOPED_TRACE(testing::Message() << path.name << " " << n << (swap ? " swapped" : ""));
+                const int first = swap ? 2 : 0;
+                std::vector<std::uint8_t> four(4 * static_cast<std::size_t>(n)), three(3 * static_cast<std::size_t>(n));
+                for (std::size_t k = 0; k < four.size(); ++k) four[k] = hash_byte(static_cast<std::uint32_t>(k));
+                for (std::size_t k = 0; k < three.size(); ++k) three[k] = hash_byte(static_cast<std::uint32_t>(k + 7));
+
+                std::vector<std::uint8_t> packed(three.size() + 1, untouched), expected_packed(packed.size(), untouched);
+                path.pack(four.data(), n, packed.data(), swap);
+                for (int i = 0; i < n; ++i) {
+                    expected_packed[3 * i] = four[4 * i + first];
+                    expected_packed[3 * i + 1] = four[4 * i + 1];
+                    expected_packed[3 * i + 2] = four[4 * i + 2 - first];
+                }
+                EXPECT_EQ(packed, expected_packed);
+
+                std::vector<std::uint8_t> unpacked(four.size() + 1, untouched), expected_unpacked(unpacked.size(), untouched);
+                path.unpack(three.data(), n, unpacked.data(), swap);
+                for (int i = 0; i < n; ++i) {
+                    expected_unpacked[4 * i] = three[3 * i + first];
+                    expected_unpacked[4 * i + 1] = three[3 * i + 1];
+                    expected_unpacked[4 * i + 2] = three[3 * i + 2 - first];
+                    expected_unpacked[4 * i + 3] = 0;
+                }
+                EXPECT_EQ(unpacked, expected_unpacked);
             }
         }
     }

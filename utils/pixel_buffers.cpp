@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "utils/pixel_rows.h"
 #include "utils/pixel_transpose.h"
 
 namespace tamrik {
@@ -34,33 +35,13 @@ std::uint8_t luma(const std::uint8_t* bgra) {
     return static_cast<std::uint8_t>((299u * bgra[2] + 587u * bgra[1] + 114u * bgra[0] + 500u) / 1000u);
 }
 
-// One row of n image pixels (blue, green, red, alpha bytes) into a 3-byte
-// buffer row, and back; First is the byte that comes first in the buffer.
-template <int First>
-void pack_three(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
-    for (std::int32_t i = 0; i < n; ++i, bgra += 4, out += 3) {
-        out[0] = bgra[First];
-        out[1] = bgra[1];
-        out[2] = bgra[2 - First];
-    }
-}
-
-// Formats without alpha give alpha 0, as the reader does for 24-bit files
-// and set_size for new pixels.
-template <int First>
-void unpack_three(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
-    for (std::int32_t i = 0; i < n; ++i, bgra += 4, in += 3) {
-        bgra[0] = in[First];
-        bgra[1] = in[1];
-        bgra[2] = in[2 - First];
-        bgra[3] = 0;
-    }
-}
-
+// One row of n image pixels (blue, green, red, alpha bytes) into a buffer
+// row of a 3-byte or grey format, and back; formats without alpha give
+// alpha 0, as the reader does for 24-bit files and set_size for new pixels.
 void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
     switch (format) {
-        case PixelFormat::rgb8: return pack_three<2>(bgra, n, out);
-        case PixelFormat::bgr8: return pack_three<0>(bgra, n, out);
+        case PixelFormat::rgb8:
+        case PixelFormat::bgr8: return detail::pack_three_bytes(bgra, n, out, swaps_red_blue(format));
         default:
             for (std::int32_t i = 0; i < n; ++i, bgra += 4) out[i] = luma(bgra);
     }
@@ -68,8 +49,8 @@ void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std:
 
 void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
     switch (format) {
-        case PixelFormat::rgb8: return unpack_three<2>(in, n, bgra);
-        case PixelFormat::bgr8: return unpack_three<0>(in, n, bgra);
+        case PixelFormat::rgb8:
+        case PixelFormat::bgr8: return detail::unpack_three_bytes(in, n, bgra, swaps_red_blue(format));
         default:
             for (std::int32_t i = 0; i < n; ++i, bgra += 4) {
                 bgra[0] = bgra[1] = bgra[2] = in[i];
