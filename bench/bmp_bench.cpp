@@ -21,6 +21,7 @@
 #include "peers.h"
 #include "reference_rescale.h"
 #include "tamrik/copies.h"
+#include "tamrik/pixel_buffers.h"
 #include "tamrik/rescale.h"
 
 using tamrik::BmpImage;
@@ -304,6 +305,49 @@ void register_image_benchmarks() {
     });
 }
 
+// Pixel buffers against memcpy of the same number of bytes: the cost of
+// turning columns into rows and back.
+void register_buffer_benchmarks() {
+    const struct {
+        const char* name;
+        tamrik::PixelFormat format;
+    } formats[] = {{"RGBA", tamrik::PixelFormat::rgba8}, {"RGB", tamrik::PixelFormat::rgb8}};
+    for (const auto& f : formats) {
+        const tamrik::PixelFormat format = f.format;
+        const std::size_t bytes = tamrik::bytes_per_pixel(format) * side * side;
+        const std::string e = std::string("export to ") + f.name;
+        const std::string i = std::string("import from ") + f.name;
+        add(e + "/ours", [format, bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> out(bytes);
+            const BmpImage& image = photo(32);
+            for (auto _ : s) {
+                fail_unless(s, tamrik::export_pixels(image, format, out.data(), bytes / side) == tamrik::Status::ok,
+                            "export_pixels failed");
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+        add(i + "/ours", [format, bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> in(bytes);
+            tamrik::export_pixels(photo(32), format, in.data(), bytes / side);
+            BmpImage image;
+            for (auto _ : s) {
+                fail_unless(s, tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) == tamrik::Status::ok,
+                            "import_pixels failed");
+                benchmark::DoNotOptimize(image.column(0));
+            }
+        });
+        const auto copy = [bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+            for (auto _ : s) {
+                std::memcpy(to.data(), from.data(), bytes);
+                benchmark::DoNotOptimize(to.data());
+            }
+        };
+        add(e + "/memcpy", copy);
+        add(i + "/memcpy", copy);
+    }
+}
+
 // Collects the median time and peak memory of every benchmark for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -364,6 +408,7 @@ int main(int argc, char** argv) {
     register_file_benchmarks();
     register_vec2bmp_benchmarks();
     register_image_benchmarks();
+    register_buffer_benchmarks();
     benchmark::Initialize(&argc, argv);
     prepare_inputs();
     TableReporter reporter;
