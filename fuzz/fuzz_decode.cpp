@@ -40,7 +40,7 @@ tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool
     tamrik::ReadInfo info;
     const tamrik::Status status = tamrik::read_bmp(image, data, size, options, &info);
     check_invariants(image);
-    FUZZ_CHECK(status == e.status);
+    FUZZ_CHECK(tamrik_test::compare_with_model(e, status, image, info).empty());
     if (status == tamrik::Status::not_bmp) {
         BmpImage earlier;
         make_earlier(earlier);
@@ -55,19 +55,6 @@ tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool
         refused.set_bit_depth(1);
         FUZZ_CHECK(same_content(image, refused));
         FUZZ_CHECK(*info.detail != '\0' || status == tamrik::Status::too_many_pixels);
-        return status;
-    }
-    FUZZ_CHECK(image.bit_depth() == e.depth);
-    FUZZ_CHECK(image.width() == e.width && image.height() == e.height);
-    FUZZ_CHECK(info.has_alpha == e.has_alpha);
-    for (std::size_t n = 0; n < e.palette.size(); ++n) {
-        FUZZ_CHECK(image.get_color(static_cast<std::int32_t>(n)) == e.palette[n]);
-    }
-    for (std::int32_t j = 0; j < e.height; ++j) {
-        for (std::int32_t i = 0; i < e.width; ++i) {
-            FUZZ_CHECK(image.get_pixel(i, j) ==
-                       e.pixels[static_cast<std::size_t>(j) * static_cast<std::size_t>(e.width) + static_cast<std::size_t>(i)]);
-        }
     }
     return status;
 }

@@ -326,21 +326,7 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
         const std::uint64_t limit = k.pixel_limit != 0 ? k.pixel_limit : tamrik::read_pixel_limit();
         const tamrik_test::ReferenceDecode e =
             tamrik_test::reference_decode(k.file.data(), k.file.size(), limit, k.allow_truncated);
-        EXPECT_EQ(status, e.status);
-        if (!tamrik::has_image(status) || !tamrik::has_image(e.status)) {
-            EXPECT_EQ(image.width(), 1);
-            continue;
-        }
-        EXPECT_EQ(info.has_alpha, e.has_alpha);
-        ASSERT_EQ(image.width(), e.width);
-        ASSERT_EQ(image.height(), e.height);
-        int wrong = 0;
-        for (std::int32_t j = 0; j < e.height; ++j) {
-            for (std::int32_t i = 0; i < e.width; ++i) {
-                wrong += image.get_pixel(i, j) != e.pixels[static_cast<std::size_t>(j) * e.width + i];
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(tamrik_test::compare_with_model(e, status, image, info), "");
     }
 }
 

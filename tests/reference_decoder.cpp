@@ -1,6 +1,7 @@
 #include "reference_decoder.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tamrik_test {
 namespace {
@@ -234,6 +235,28 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
     r.has_alpha = masks[3] != 0 && (b == 16 || b == 32);
     if (std::find(set.begin(), set.end(), false) != set.end()) r.has_alpha = true;
     return r;
+}
+
+std::string compare_with_model(const ReferenceDecode& e, tamrik::Status status, const tamrik::BmpImage& image,
+                               const tamrik::ReadInfo& info) {
+    if (status != e.status) {
+        return "status " + std::to_string(static_cast<int>(status)) + ", model " + std::to_string(static_cast<int>(e.status));
+    }
+    if (!tamrik::has_image(status)) return "";
+    if (image.bit_depth() != e.depth || image.width() != e.width || image.height() != e.height) return "depth or size";
+    if (info.has_alpha != e.has_alpha) return "alpha flag";
+    for (std::size_t n = 0; n < e.palette.size(); ++n) {
+        if (image.get_color(static_cast<std::int32_t>(n)) != e.palette[n]) return "colour-table entry " + std::to_string(n);
+    }
+    for (std::int32_t j = 0; j < e.height; ++j) {
+        for (std::int32_t i = 0; i < e.width; ++i) {
+            if (image.get_pixel(i, j) != e.pixels[static_cast<std::size_t>(j) * static_cast<std::size_t>(e.width) +
+                                                  static_cast<std::size_t>(i)]) {
+                return "pixel (" + std::to_string(i) + ", " + std::to_string(j) + ")";
+            }
+        }
+    }
+    return "";
 }
 
 }  // namespace tamrik_test

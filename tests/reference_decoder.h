@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tamrik/bmp_io.h"
@@ -29,5 +30,10 @@ struct ReferenceDecode {
 
 ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std::uint64_t pixel_limit,
                                  bool allow_truncated);
+
+// "" when a decode matches the model: the status and, for an image, its
+// depth, size, colour table, pixels and alpha flag; else what differs.
+std::string compare_with_model(const ReferenceDecode& expected, tamrik::Status status, const tamrik::BmpImage& image,
+                               const tamrik::ReadInfo& info);
 
 }  // namespace tamrik_test
