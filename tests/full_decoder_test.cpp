@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reference_decoder.h"
+#include "test_files.h"
 #include "tamrik/bmp_io.h"
 
 namespace {
@@ -339,6 +340,51 @@ TEST(FullDecoder, StrictReaderStillRefusesWhatOnlyTheFullDecoderTakes) {
     tamrik::ReadOptions all;
     all.formats = tamrik::Formats::all;
     EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size(), all), Status::ok);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's files at every depth read back with the full decoder: the
+// stored colours, 16-bit channels scaled as v x 255 / max, every pixel
+// opaque (the default 32-bit file carries no alpha mask).
+TEST(FullDecoder, WriterFilesAtEveryDepthDecodeToTheirPixels) {
+    tamrik_test::TempDir dir;
+    for (const std::int32_t depth : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        BmpImage image;
+        ASSERT_TRUE(image.set_size(7, 5));
+        ASSERT_TRUE(image.set_bit_depth(depth));
+        for (std::int32_t j = 0; j < 5; ++j) {
+            for (std::int32_t i = 0; i < 7; ++i) {
+                const auto v = static_cast<std::uint8_t>(37 * i + 91 * j);
+                const Pixel p{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A), 9};
+                image.at(i, j) = image.has_color_table() ? image.get_color(image.closest_color_index(p)) : p;
+            }
+        }
+        const std::string path = dir.file("d" + std::to_string(depth) + ".bmp");
+        ASSERT_TRUE(image.write_file(path.c_str()));
+        BmpImage back;
+        tamrik::ReadOptions options;
+        options.formats = tamrik::Formats::all;
+        tamrik::ReadInfo info;
+        ASSERT_EQ(tamrik::read_bmp(back, path.c_str(), options, &info), Status::ok);
+        EXPECT_FALSE(info.has_alpha);
+        EXPECT_EQ(back.bit_depth(), depth);
+        for (std::int32_t j = 0; j < 5; ++j) {
+            for (std::int32_t i = 0; i < 7; ++i) {
+                Pixel p = image.get_pixel(i, j);
+                if (depth == 16) {
+                    p = Pixel{static_cast<std::uint8_t>((p.blue >> 3) * 255 / 31),
+                              static_cast<std::uint8_t>((p.green >> 2) * 255 / 63),
+                              static_cast<std::uint8_t>((p.red >> 3) * 255 / 31), 0};
+                }
+                p.alpha = 255;
+                ASSERT_EQ(back.get_pixel(i, j), p) << i << ", " << j;
+            }
+        }
+    }
 }
 
 }  // namespace
