@@ -36,6 +36,8 @@ run_one() {
     local corpus=$build/fuzz-corpus/$h artifacts=$build/fuzz-artifacts/$h
     mkdir -p "$corpus" "$artifacts"
     local seeds=("$build/fuzz-seeds/$h")
+    # The full decoder starts from the strict reader's seeds.
+    [ "$h" = decode ] && seeds=("$build/fuzz-seeds/read")
     local options=()
     case $h in
         read | inspect | decode)
