@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tamrik/bmp_headers.h"
+
 namespace tamrik {
 
 // 16-bit pixels as written: 5 bits red, 6 green, 5 blue.
@@ -18,9 +20,28 @@ constexpr std::uint32_t bi_rle8 = 1;
 constexpr std::uint32_t bi_rle4 = 2;
 constexpr std::uint32_t bi_bitfields = 3;  // biCompression: three masks follow the header
 
-// Byte sizes of a file as the writer lays it out: 54 header bytes, the
-// colour table (1, 4, 8 bits) or the three masks (16 bits), then the rows,
-// each padded with zeros to a multiple of 4 bytes, bottom row first.
+// The 124-byte info header (BITMAPV5HEADER) of 32-bit files written with
+// their alpha: the 40-byte fields, then the four masks, the colour space and
+// the rendering intent inside the header, and the pixels as blue, green,
+// red, alpha bytes.
+constexpr std::uint32_t v5_info_header_size = 124;
+constexpr std::uint32_t red_mask_8888 = 0x00FF0000;
+constexpr std::uint32_t green_mask_8888 = 0x0000FF00;
+constexpr std::uint32_t blue_mask_8888 = 0x000000FF;
+constexpr std::uint32_t alpha_mask_8888 = 0xFF000000;
+constexpr std::uint32_t lcs_srgb = 0x73524742;  // bV5CSType: 'sRGB'
+constexpr std::uint32_t lcs_gm_images = 4;      // bV5Intent: perceptual
+
+// The info header the writer gives a file: the 124-byte one only for a
+// 32-bit image written with its alpha.
+constexpr std::uint32_t written_info_header_size(std::int32_t bit_depth, bool keep_alpha) {
+    return keep_alpha && bit_depth == 32 ? v5_info_header_size : info_header_size;
+}
+
+// Byte sizes of a file as the writer lays it out: the 14-byte file header
+// and the info header (40 bytes, or info_bytes), the colour table (1, 4, 8
+// bits) or the three masks (16 bits), then the rows, each padded with zeros
+// to a multiple of 4 bytes, bottom row first.
 struct BmpLayout {
     std::uint32_t row_data_bytes;  // ceil(width x bit depth / 8)
     std::uint32_t row_bytes;       // row_data_bytes padded to a multiple of 4
@@ -32,7 +53,8 @@ struct BmpLayout {
 
 // False when width or height is below 1, the depth is not one of the six,
 // or a size does not fit the 32-bit fields of the header.
-bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_depth, BmpLayout& layout);
+bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_depth, BmpLayout& layout,
+                    std::uint32_t info_bytes = info_header_size);
 
 // Bytes of one stored row: ceil(width x bit depth / 8), padded to 4.
 constexpr std::uint64_t row_stride(std::int32_t width, std::int32_t bit_depth) {

@@ -46,11 +46,11 @@ Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
     return Status::ok;
 }
 
-const char* compression_name(std::uint32_t compression) {
+const char* compression_name(std::uint32_t compression, std::uint16_t bit_count) {
     switch (compression) {
         case bi_rle8: return "RLE8 compression";
         case bi_rle4: return "RLE4 compression";
-        case 4: return "JPEG compression";
+        case 4: return bit_count == 24 ? "RLE24 compression" : "JPEG compression";
         case 5: return "PNG compression";
         case 6: return "alpha bit fields";
         case 11: case 12: case 13: return "CMYK compression";
@@ -62,6 +62,7 @@ const char* bit_fields_name(std::uint16_t bit_count) {
     switch (bit_count) {
         case 24: return "bit fields at 24 bits";
         case 32: return "bit fields at 32 bits";
+        case 1: return "Huffman 1D compression";
         default: return "bit fields at a depth other than 16 bits";
     }
 }
@@ -69,12 +70,18 @@ const char* bit_fields_name(std::uint16_t bit_count) {
 // Whether the strict reader takes the layout the header describes: ok, or
 // the refusal with its reason.
 Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadInfo& out) {
-    const auto refuse_as = [&out](Status status, const char* detail) {
+    // The fields of a 12-byte header lie elsewhere: whatever they read as,
+    // that header is the reason.
+    const auto refuse_as = [&out, &info](Status status, const char* detail) {
+        if (info.biSize == 12) {
+            out.detail = "12-byte OS/2 header";
+            return Status::unsupported;
+        }
         out.detail = detail;
         return status;
     };
     if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) {
-        return refuse_as(Status::unsupported, compression_name(info.biCompression));
+        return refuse_as(Status::unsupported, compression_name(info.biCompression, info.biBitCount));
     }
     if (info.biCompression == bi_bitfields && info.biBitCount != 16) {
         return refuse_as(Status::unsupported, bit_fields_name(info.biBitCount));

@@ -12,23 +12,34 @@ namespace {
 
 struct Load32 {
     static constexpr std::size_t bytes = 4;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], in[3]}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], in[3]}; }
 };
 
+// The reader's rows: its pixels may be unset, and a 24-bit file gives alpha 0.
 struct Load24 {
     static constexpr std::size_t bytes = 3;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 0}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 0}; }
+};
+
+// unpack_row_24 on its own: no alpha is stored, so the pixel keeps its own.
+struct Load24KeepAlpha {
+    static constexpr std::size_t bytes = 3;
+    void operator()(Pixel& out, const std::uint8_t* in) const {
+        out.blue = in[0];
+        out.green = in[1];
+        out.red = in[2];
+    }
 };
 
 // The full decoder's pixels without an alpha channel of their own.
 struct LoadOpaque24 {
     static constexpr std::size_t bytes = 3;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 255}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 255}; }
 };
 
 struct LoadOpaque32 {
     static constexpr std::size_t bytes = 4;
-    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 255}; }
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 255}; }
 };
 
 template <class Load>
@@ -36,7 +47,7 @@ void unpack_direct(BmpImage& image, const RowTile& tile) {
     const Load load;
     for_each_column_group(image, tile, Load::bytes * tile_group,
                           [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, const std::uint8_t* in) {
-                              for (std::int32_t g = 0; g < n; ++g) columns[g][k] = load(in + Load::bytes * g);
+                              for (std::int32_t g = 0; g < n; ++g) load(columns[g][k], in + Load::bytes * g);
                           });
 }
 
@@ -55,15 +66,16 @@ void unpack_indices(BmpImage& image, const Pixel* palette, const RowTile& tile) 
 }
 
 // The one dispatch on the stored depth. At 1, 4 and 8 bits an index takes
-// the whole colour-table entry, white past the table.
-void unpack_at_depth(BmpImage& image, std::int32_t depth, const RowTile& tile) {
+// the whole colour-table entry, white past the table. A single row at 24
+// bits keeps each pixel's alpha.
+void unpack_at_depth(BmpImage& image, std::int32_t depth, const RowTile& tile, bool single_row) {
     Pixel palette[256];
     for (std::int32_t n = 0; n < color_table_entries(depth); ++n) palette[n] = image.get_color(n);
     switch (depth) {
         case 1: return unpack_indices<1>(image, palette, tile);
         case 4: return unpack_indices<4>(image, palette, tile);
         case 8: return unpack_indices<8>(image, palette, tile);
-        case 24: return unpack_direct<Load24>(image, tile);
+        case 24: return single_row ? unpack_direct<Load24KeepAlpha>(image, tile) : unpack_direct<Load24>(image, tile);
         default: return unpack_direct<Load32>(image, tile);
     }
 }
@@ -76,13 +88,13 @@ bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buf
     const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
     if (static_cast<std::int64_t>(length) * 8 < bits) return false;
     const RowTile tile{const_cast<std::uint8_t*>(buffer), 0, std::clamp(row, 0, image.height() - 1), 1};
-    unpack_at_depth(image, depth, tile);
+    unpack_at_depth(image, depth, tile, true);
     return true;
 }
 
 }  // namespace
 
-void unpack_tile(BmpImage& image, const RowTile& tile) { unpack_at_depth(image, image.bit_depth(), tile); }
+void unpack_tile(BmpImage& image, const RowTile& tile) { unpack_at_depth(image, image.bit_depth(), tile, false); }
 
 void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile) {
     if (depth == 24) return unpack_direct<LoadOpaque24>(image, tile);

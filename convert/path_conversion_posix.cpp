@@ -60,4 +60,8 @@ NarrowPath::NarrowPath(const vec2bmp_char* wide) noexcept {
     *out = '\0';
 }
 
+std::FILE* open_path(const vec2bmp_char*, const NarrowPath& narrow, const char* mode) noexcept {
+    return narrow.c_str() != nullptr ? std::fopen(narrow.c_str(), mode) : nullptr;
+}
+
 }  // namespace tamrik

@@ -43,17 +43,18 @@ void convert_point_file(const vec2bmp_char* point_path, const vec2bmp_char* bmp_
     BmpImage canvas;
     if (!canvas.set_size(canvas_width, canvas_height)) return;  // out of memory: write no wrong file
     canvas.set_bit_depth(24);
-    std::FILE* points = nullptr;
-    {
-        const NarrowPath path(point_path);
-        if (path.c_str() != nullptr) points = std::fopen(path.c_str(), "rb");
-    }
+    std::FILE* points = open_path(point_path, NarrowPath(point_path), "rb");
     if (points != nullptr) plot_points(points, canvas);
     canvas.set_bit_depth(1);
     if (points != nullptr) std::fclose(points);
 
     const NarrowPath path(bmp_path);
-    if (path.c_str() != nullptr) canvas.write_file(path.c_str());
+    if (path.c_str() != nullptr) {
+        canvas.write_file(path.c_str());
+    } else if (std::FILE* out = open_path(bmp_path, path, "wb")) {
+        canvas.write_stream(out);
+        std::fclose(out);
+    }
 }
 
 }  // namespace tamrik

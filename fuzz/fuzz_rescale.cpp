@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
@@ -28,9 +27,9 @@ constexpr std::uint64_t rescale_cap = pixel_cap;
 
 int warnings_seen = 0;
 std::string last_warning;
-void record_warning(const char* text) {
+void record_warning(const char* text, std::size_t length) {
     ++warnings_seen;
-    last_warning = text;
+    last_warning.assign(text, length);
 }
 
 // floor(value) as a side: below 1 it is 1; false beyond the 32-bit range.
@@ -70,7 +69,7 @@ std::int32_t fuzzed_size(Input& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initialise();
-    tamrik::set_warning_handler(record_warning);
+    tamrik::set_warning_text_handler(record_warning);
     return 0;
 }
 
@@ -113,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(result == fits);
     FUZZ_CHECK(image.x_pels_per_meter() == stored(x_pels) && image.y_pels_per_meter() == stored(y_pels));
     if (!known_mode && warn) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Quorbel Error: Unknown rescale mode %c requested\n", mode);
+        // The whole text, a mode of '\0' included.
+        const std::string text = "Quorbel Error: Unknown rescale mode " + std::string(1, mode) + " requested\n";
         FUZZ_CHECK(warnings_seen == 1 && last_warning == text);
     } else {
         FUZZ_CHECK(warnings_seen == 0);

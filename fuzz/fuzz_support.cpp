@@ -1,13 +1,14 @@
 #include "fuzz_support.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
+#include "bmpio/bmp_layout.h"
+#include "image/bit_depths.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik_fuzz {
@@ -50,16 +51,20 @@ std::int32_t Input::coordinate() {
 
 std::string scratch_path(const std::string& name) {
     if (scratch_folder.empty()) {
-        struct stat info;
-        const char* base = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : nullptr;
-        if (base == nullptr) base = std::getenv("TMPDIR");
-        if (base == nullptr || *base == '\0') base = "/tmp";
-        std::string pattern = std::string(base) + "/tamrik-fuzz-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) fail(__FILE__, __LINE__, "mkdtemp for the scratch folder");
-        scratch_folder = pattern;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path base = fs::temp_directory_path(error);
+        if (error) fail(__FILE__, __LINE__, "no temporary folder");
+        std::mt19937_64 random(std::random_device{}() ^
+                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 100 && scratch_folder.empty(); ++attempt) {
+            const fs::path folder = base / ("tamrik-fuzz-" + std::to_string(random()));
+            if (fs::create_directory(folder, error)) scratch_folder = folder.string();
+        }
+        if (scratch_folder.empty()) fail(__FILE__, __LINE__, "cannot make a scratch folder");
         std::atexit(remove_scratch_folder);
     }
-    return scratch_folder + "/" + name;
+    return (std::filesystem::path(scratch_folder) / name).string();
 }
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -80,13 +85,12 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
     return bytes;
 }
 
-bool is_valid_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32; }
-bool is_table_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8; }
+bool is_table_depth(std::int32_t d) { return tamrik::color_table_entries(d) > 0; }
 
 void check_invariants(const tamrik::BmpImage& image) {
     FUZZ_CHECK(image.width() >= 1);
     FUZZ_CHECK(image.height() >= 1);
-    FUZZ_CHECK(is_valid_depth(image.bit_depth()));
+    FUZZ_CHECK(tamrik::is_valid_bit_depth(image.bit_depth()));
     FUZZ_CHECK(image.has_color_table() == is_table_depth(image.bit_depth()));
     // The corners are in the image (a sanitizer sees any stray access).
     volatile std::uint8_t sink = image.at(0, 0).alpha;

@@ -2,7 +2,7 @@
 
 // Shared pieces of the fuzz harnesses: the check that turns a broken
 // promise into a crash the fuzzer keeps, a reader of fuzzed bytes, a
-// scratch folder in memory, and the invariants every image keeps.
+// scratch folder, and the invariants every image keeps.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,13 +69,12 @@ private:
     std::size_t pos_ = 0;
 };
 
-// A folder of this process in memory (/dev/shm where it exists), removed at
-// exit; path(name) names a file inside it.
+// A folder of this process under the temporary folder, removed at exit;
+// scratch_path(name) names a file inside it.
 std::string scratch_path(const std::string& name);
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> read_file(const std::string& path);
 
-bool is_valid_depth(std::int32_t depth);
 bool is_table_depth(std::int32_t depth);
 
 // What every operation leaves: at least 1 by 1, a valid depth, a colour

@@ -25,7 +25,7 @@ shift $(($# < 3 ? $# : 3))
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(read inspect vec2bmp rescale copies decode)
 src=$(cd "$(dirname "$0")/.." && pwd)
-bmpsuite=$src/../shared/bmpsuite
+bmpsuite=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}
 
 rm -rf "$build/fuzz-seeds" "$build/fuzz-logs"
 mkdir -p "$build/fuzz-logs"

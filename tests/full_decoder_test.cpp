@@ -388,3 +388,35 @@ TEST(FullDecoder, WriterFilesAtEveryDepthDecodeToTheirPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alpha writer's 32-bit file (124-byte header, masks with alpha) keeps
+// every pixel's alpha through the full decoder.
+TEST(FullDecoder, AlphaWriterFilesKeepTheirAlpha) {
+    BmpImage image;
+    ASSERT_TRUE(image.set_size(5, 3));
+    ASSERT_TRUE(image.set_bit_depth(32));
+    for (std::int32_t j = 0; j < 3; ++j) {
+        for (std::int32_t i = 0; i < 5; ++i) {
+            image.at(i, j) = Pixel{static_cast<std::uint8_t>(i * 50), static_cast<std::uint8_t>(j * 80), 7,
+                                   static_cast<std::uint8_t>(i * 60 + j)};
+        }
+    }
+    tamrik::WriteOptions write;
+    write.keep_alpha = true;
+    Bytes file;
+    ASSERT_EQ(tamrik::write_bmp(image, file, write), Status::ok);
+    tamrik::ReadOptions options;
+    options.formats = tamrik::Formats::all;
+    BmpImage back;
+    tamrik::ReadInfo info;
+    ASSERT_EQ(tamrik::read_bmp(back, file.data(), file.size(), options, &info), Status::ok);
+    EXPECT_TRUE(info.has_alpha);
+    EXPECT_EQ(info.header_size, 124u);
+    for (std::int32_t j = 0; j < 3; ++j) {
+        for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(back.get_pixel(i, j), image.get_pixel(i, j)) << i << ", " << j;
+    }
+}
+
+}  // namespace

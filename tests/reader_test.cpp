@@ -405,6 +405,21 @@ TEST(RowUnpackers, RefuseShortRowsAndWriteNothing) {
     }
 }
 
+TEST(RowUnpackers, TwentyFourBitRowLeavesAlphaAlone) {
+    BmpImage image;
+    image.set_size(3, 2);
+    for (int i = 0; i < 3; ++i) {
+        image.at(i, 0) = Pixel{1, 2, 3, static_cast<std::uint8_t>(10 + i)};
+        image.at(i, 1) = Pixel{4, 5, 6, 200};
+    }
+    const Bytes row = hex("10 20 30 40 50 60 70 80 90");
+    ASSERT_TRUE(image.unpack_row_24(row.data(), static_cast<std::int32_t>(row.size()), 0));
+    EXPECT_EQ(image.get_pixel(0, 0), (Pixel{0x10, 0x20, 0x30, 10}));
+    EXPECT_EQ(image.get_pixel(1, 0), (Pixel{0x40, 0x50, 0x60, 11}));
+    EXPECT_EQ(image.get_pixel(2, 0), (Pixel{0x70, 0x80, 0x90, 12}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(image.get_pixel(i, 1), (Pixel{4, 5, 6, 200})) << "row 1 untouched";
+}
+
 TEST(ReadStream, NullStreamCountsAsOpenFailure) {
     BmpImage image;
     image.set_size(4, 4);

@@ -264,6 +264,32 @@ TEST_F(Warnings, NothingIsComposedWhileOff) {
     EXPECT_EQ(received, "");
 }
 
+std::string received_whole;
+void keep_whole_text(const char* text, std::size_t length) { received_whole.append(text, length); }
+
+TEST_F(Warnings, TextHandlerGetsTheWholeTextOfANullMode) {
+    received_whole.clear();
+    EXPECT_EQ(tamrik::set_warning_text_handler(keep_whole_text), nullptr) << "the default was in place";
+    BmpImage image;
+    EXPECT_FALSE(tamrik::rescale(image, '\0', 50));
+    EXPECT_FALSE(tamrik::rescale(image, 'x', 50));
+    const char with_null[] = "Quorbel Error: Unknown rescale mode \0 requested\n";
+    const std::string null_mode(with_null, sizeof with_null - 1);
+    EXPECT_EQ(received_whole, null_mode + "Quorbel Error: Unknown rescale mode x requested\n");
+    EXPECT_EQ(received, "") << "only the current handler is called";
+
+    // Back to the plain handler: it sees the text up to the null byte.
+    EXPECT_EQ(tamrik::set_warning_handler(keep_text), nullptr) << "a text handler was in place";
+    EXPECT_FALSE(tamrik::rescale(image, '\0', 50));
+    EXPECT_EQ(received, "Quorbel Error: Unknown rescale mode ");
+
+    // The default writes every byte.
+    EXPECT_EQ(tamrik::set_warning_text_handler(nullptr), nullptr);
+    ::testing::internal::CaptureStderr();
+    tamrik::rescale(image, '\0', 50);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), null_mode);
+}
+
 TEST_F(Warnings, DefaultHandlerWritesToStandardError) {
     EXPECT_EQ(tamrik::set_warning_handler(nullptr), &keep_text);
     BmpImage image;

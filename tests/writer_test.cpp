@@ -168,6 +168,33 @@ TEST_F(Writer, FullDeviceReportsFalseAtEveryDepth) {
     }
 }
 
+// An open stream gets write_file's bytes after what it already holds, and
+// stays open.
+TEST_F(Writer, StreamGetsTheBytesOfTheFile) {
+    for (int depth : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        BmpImage image = sized(37, 5, depth);
+        image.at(3, 2) = rgb(200, 10, 90);
+        const Bytes file = saved(image);
+        const std::string path = dir.file("stream.bmp");
+        std::FILE* stream = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        ASSERT_GE(std::fputs("ab", stream), 0);
+        EXPECT_TRUE(image.write_stream(stream));
+        EXPECT_EQ(std::fputc('z', stream), 'z');
+        EXPECT_EQ(std::fclose(stream), 0);
+        Bytes expected{'a', 'b'};
+        expected.insert(expected.end(), file.begin(), file.end());
+        expected.push_back('z');
+        EXPECT_EQ(read_bytes(path), expected);
+    }
+    EXPECT_FALSE(sized(1, 1, 24).write_stream(nullptr));
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        EXPECT_FALSE(sized(3, 3, 24).write_stream(full)) << "the flush fails";
+        std::fclose(full);
+    }
+}
+
 // The header's size fields are 32 bits wide: a layout whose file would not
 // fit them is refused (write_file then returns false before it opens).
 TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
@@ -175,6 +202,7 @@ TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
         std::int32_t width, height, depth;
         bool fits;
         std::uint32_t file_bytes;
+        std::uint32_t info_bytes = 40;
     };
     const Case cases[] = {
         {70000, 70000, 24, false, 0},
@@ -185,13 +213,18 @@ TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
         {INT_MAX, INT_MAX, 1, false, 0},
         {1, 1, 2, false, 0},
         {0, 1, 24, false, 0},
+        // The 124-byte header of a 32-bit file with alpha takes 84 bytes more.
+        {1, 1073741803, 32, true, 4294967266u},
+        {1, 1073741803, 32, false, 0, 124},
+        {1, 1073741782, 32, true, 4294967266u, 124},
     };
     for (const Case& c : cases) {
         tamrik::BmpLayout layout{};
-        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout), c.fits)
-            << c.width << " x " << c.height << " x " << c.depth;
+        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout, c.info_bytes), c.fits)
+            << c.width << " x " << c.height << " x " << c.depth << ", " << c.info_bytes;
         if (c.fits) {
             EXPECT_EQ(layout.file_bytes, c.file_bytes);
+            EXPECT_EQ(layout.off_bits, 14 + c.info_bytes + layout.table_bytes);
         }
     }
 }

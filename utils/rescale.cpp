@@ -268,8 +268,10 @@ bool interpolate(const BmpImage& source, BmpImage& target) {
 void warn_unknown_mode(char mode) {
     if (!warnings_enabled()) return;
     char text[1024];
-    std::snprintf(text, sizeof text, "Quorbel Error: Unknown rescale mode %c requested\n", mode);
-    deliver_warning(text);
+    // The length comes from the composition: a mode of '\0' is a null byte
+    // inside the text.
+    const int length = std::snprintf(text, sizeof text, "Quorbel Error: Unknown rescale mode %c requested\n", mode);
+    if (length > 0) deliver_warning(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace

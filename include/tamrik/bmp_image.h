@@ -114,8 +114,9 @@ public:
     // The same from an open stream positioned at the file's first byte; the
     // stream is left open. A null stream counts as a file that does not open.
     bool read_stream(std::FILE* stream);
-    // write_file to an open stream, which stays open; false when a write or
-    // the flush fails, or the file would not fit the header's size fields.
+    // write_file at an open stream's position; the stream stays open and is
+    // flushed. False when a write or the flush fails, or the file would not
+    // fit the header's size fields (then nothing is written).
     bool write_stream(std::FILE* stream) const;
 
     // Row unpackers of read_file: one stored row of length bytes into the

@@ -59,29 +59,41 @@ Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, con
 // From an open stream at the file's first byte; the stream stays open.
 Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {}, ReadInfo* info = nullptr);
 
-// direct: write into the target as it is opened. atomic: write a file beside
-// the target and rename it over the target once it is complete and flushed,
-// so a failed write leaves the old file intact and no temporary file behind.
+// How a path is written. direct: into the target as it is opened ("wb").
+// atomic: into a new file beside the target (same folder, unique name),
+// flushed to the device and then renamed over the target, so that a failed
+// write or a crash leaves the old file intact; on failure the temporary file
+// is removed. A replaced file keeps its permission bits (POSIX).
 enum class Replace : std::uint8_t { direct, atomic };
 
 struct WriteOptions {
+    // Paths only; the memory, sink and stream forms ignore it.
     Replace replace = Replace::direct;
-    // 32 bits: a 124-byte header with bit-field masks including alpha, which
-    // image viewers honour. The default file keeps the 40-byte header.
+    // 32 bits: a 124-byte (BITMAPV5) header with bit-field masks including
+    // alpha 0xFF000000 and the sRGB colour space, so that viewers show the
+    // alpha. The default file keeps the 40-byte header; other depths ignore it.
     bool keep_alpha = false;
     int threads = 1;
 };
 
-// Receives the file's bytes in order; returns false to stop the write
-// (write_failed).
+// Receives the file's bytes in order, in pieces of at least one byte;
+// returns false to stop the write (write_failed).
 using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t size);
 
-// Writes image as a BMP file: the bytes of BmpImage::write_file.
+// Writes image as a BMP file: the bytes of BmpImage::write_file (with the
+// default options). Every form gives ok or the first of
+//   invalid_argument  a null path, sink or stream,
+//   too_large         the file would not fit the header's 32-bit size fields,
+//   out_of_memory     no memory for the row buffers (or for out),
+// which come before anything is created, opened or emitted, then
+//   cannot_open       the file cannot be created,
+//   write_failed      a write, flush, close or rename failed, or the sink
+//                     stopped; a direct write leaves what was written.
 Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {});
-// The file's bytes replace the contents of out.
+// The file's bytes replace the contents of out; out is empty after a failure.
 Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
 Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
-// To an open stream, which stays open (and is flushed).
+// At the stream's position; the stream stays open and is flushed.
 Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
 
 // One block read of item_count items of item_size bytes. False at once,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace tamrik {
 
 // The process-wide warnings switch: on from the start. While it is on, the
@@ -12,12 +14,20 @@ bool warnings_enabled();
 // Receives each composed warning text, a null-terminated line ending in a
 // newline. The default handler writes it to standard error.
 using WarningHandler = void (*)(const char* text);
+// Receives the whole text and its length in bytes, a null byte inside it
+// included (a mode letter of '\0' is part of the rescale warning).
+using WarningTextHandler = void (*)(const char* text, std::size_t length);
 
-// Installs handler for the whole process and returns the one it replaces;
-// nullptr puts the default handler back.
+// Installs handler for the whole process and returns the one it replaces
+// (nullptr when that was a text handler); nullptr puts the default handler
+// back. A plain handler sees a text up to its first null byte.
 WarningHandler set_warning_handler(WarningHandler handler);
+// The same for a text handler; returns the text handler it replaces
+// (nullptr when that was a plain handler or the default).
+WarningTextHandler set_warning_text_handler(WarningTextHandler handler);
 
 // Hands text to the current handler. Callers check warnings_enabled() first.
 void deliver_warning(const char* text);
+void deliver_warning(const char* text, std::size_t length);
 
 }  // namespace tamrik

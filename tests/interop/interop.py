@@ -6,6 +6,8 @@ Four checks, each a subcommand:
   writer   files written by the library are decoded by Pillow, ImageMagick
            and OpenCV into exactly the pixels the library meant to store,
            and Pillow's encoder, given those pixels, writes the same bytes;
+           32-bit files written with their alpha (keep_alpha) are decoded
+           by Pillow and ImageMagick with that alpha;
   readers  files written by Pillow and ImageMagick are read by the library
            into the pixels that their own decoder makes of them;
   corpus   every file of the BMP corpus (g/ and q/) that the library reads
@@ -15,7 +17,8 @@ Four checks, each a subcommand:
 
 Where the library's reader follows a rule of its own, the other side's
 decode is first put through that rule (see expected_by_our_rules), and the
-files the reader refuses by rule are checked to be refused. A missing tool
+files that the model of the reader's rules (tests/reference_reader, through
+interop_tool's rule command) refuses are checked to be refused. A missing tool
 skips its part with a one-line message; with TAMRIK_INTEROP_REQUIRE_ALL=1
 (the CI) a missing tool is a failure. Exit status: 0 passed, 1 failed, 77
 nothing compared (every tool missing).
@@ -31,6 +34,7 @@ as 40 bytes.
 
 import argparse
 import concurrent.futures
+import functools
 import os
 import random
 import shutil
@@ -133,9 +137,21 @@ def decode_pillow(paths):
     return results
 
 
+@functools.lru_cache(maxsize=None)
 def magick_available():
+    """Another program may go by the name convert (GraphicsMagick's, or
+    Windows' file-system converter): only one whose -version names
+    ImageMagick counts."""
     if shutil.which("convert") is None:
         return False, "ImageMagick's convert not found; Debian: imagemagick"
+    try:
+        run = subprocess.run(["convert", "-version"], capture_output=True, timeout=60)
+        version = run.stdout.decode(errors="replace")
+    except (OSError, subprocess.SubprocessError) as e:
+        return False, f"convert -version does not run ({e}); Debian: imagemagick"
+    if run.returncode != 0 or "ImageMagick" not in version:
+        first = version.splitlines()[0] if version.strip() else f"exit status {run.returncode}"
+        return False, f"the convert on PATH is not ImageMagick's ({first.strip()}); Debian: imagemagick"
     return True, ""
 
 
@@ -236,19 +252,11 @@ class Header:
                 f"biCompression {self.compression}")
 
 
-def refusal_rule(h):
-    """The rule by which the reader refuses the file, or None."""
-    if h.compression not in (0, 3):
-        return f"compressed files are refused (biCompression {h.compression})"
-    if h.compression == 3 and h.bit_count != 16:
-        return f"bit fields are read at 16 bits only (biCompression 3 at {h.bit_count} bits is refused)"
-    if h.bit_count not in DEPTHS:
-        return f"only depths 1, 4, 8, 16, 24 and 32 are read ({h.bit_count} is refused)"
-    if h.height < 0:
-        return "top-down files (negative height) are refused"
-    if h.width <= 0 or h.height == 0:
-        return "a width or height below 1 is refused"
-    return None
+def refusal_rules(tool, paths):
+    """For each file, the reason by which the model of the reader's rules
+    (tests/reference_reader) refuses it, or None."""
+    lines = run_tool(tool, [("rule", p) for p in paths])
+    return {p: (line[len("refused: "):] if line.startswith("refused: ") else None) for p, line in zip(paths, lines)}
 
 
 def five_bit_channel(mask):
@@ -436,6 +444,55 @@ def check_writer(args, report):
         print(f"our writer -> {tool}: {compared} files compared; fourth byte of 32-bit pixels: {summary}")
     if any(tool == "Pillow" for tool, _ in decoders):
         check_pillow_encodes_the_same(cases, report)
+    check_alpha_writer(args, report, decoders)
+
+
+# 32-bit files written with keep_alpha: the 124-byte header with an alpha
+# mask. These decoders must take the fourth byte as alpha, exactly; the
+# others must show the colours, and what they make of alpha is printed.
+ALPHA_KEPT_BY = ("Pillow", "ImageMagick")
+
+
+def check_alpha_writer(args, report, decoders):
+    cases = []
+    commands = []
+    for k, (width, height) in enumerate([(1, 1), (2, 1), (3, 2), (5, 3), (9, 4), (240, 255), (301, 263)]):
+        for kind in ("random", "flat"):
+            content = f"{kind}:{500 + k}"
+            name = f"alpha-{width}x{height}-{content.replace(':', '')}"
+            bmp = os.path.join(args.work, name + ".bmp")
+            pam = os.path.join(args.work, name + ".pam")
+            cases.append((name, bmp, pam))
+            commands.append(("write-alpha", 32, width, height, content, bmp, pam))
+    for line, case in zip(run_tool(args.tool, commands), cases):
+        if line != "wrote":
+            report.fail(f"{case[0]}: {line}")
+            return
+    for tool, decode in decoders:
+        decoded = decode([c[1] for c in cases])
+        compared = 0
+        alpha_seen = set()
+        for name, bmp, pam in cases:
+            theirs = decoded[bmp]
+            if isinstance(theirs, str):
+                report.fail(f"{tool} cannot open our {name}.bmp: {theirs}")
+                continue
+            ours = read_pam(pam)
+            if (theirs.width, theirs.height) != (ours.width, ours.height):
+                report.fail(f"{tool}: {name}.bmp decodes as {theirs.width} x {theirs.height}")
+                continue
+            compared += 1
+            diff = first_difference(ours.width, ours.rgba, theirs.rgba, (0, 1, 2))
+            if diff:
+                report.fail(f"{tool}: {name}.bmp: {diff}")
+            kept = theirs.has_alpha and theirs.rgba[3::4] == ours.rgba[3::4]
+            alpha_seen.add("kept" if kept else "not kept")
+            if tool in ALPHA_KEPT_BY and not kept:
+                report.fail(f"{tool}: {name}.bmp: alpha not kept"
+                            + ("" if not theirs.has_alpha else
+                               f": {first_difference(ours.width, ours.rgba, theirs.rgba, (3,))}"))
+        report.compared += compared
+        print(f"our alpha writer -> {tool}: {compared} files compared; alpha {' and '.join(sorted(alpha_seen))}")
 
 
 # ----------------------------------------------------- encoders -> reader
@@ -530,10 +587,11 @@ def missing_masks(h):
     return h.compression == 3 and h.info_size == 40 and h.off_bits < 66
 
 
-def compare_files(files, tool, decode, ours, report, what):
+def compare_files(files, tool, decode, ours, report, what, library):
     """files: (label, path, source alpha). Their decode against our read.
     Returns the files that the other decoder refused."""
     decoded = decode([path for _, path, _ in files])
+    rules = refusal_rules(library, [path for _, path, _ in files])
     compared = 0
     refused_by_rule = {}
     not_compared = {}
@@ -543,10 +601,10 @@ def compare_files(files, tool, decode, ours, report, what):
     for label, path, source_alpha in files:
         h = Header(path)
         mine, theirs = ours[path], decoded[path]
-        rule = refusal_rule(h)
+        rule = rules[path]
         if rule:
             if not isinstance(mine, str):
-                report.fail(f"{label} ({h.describe()}): read, but {rule}")
+                report.fail(f"{label} ({h.describe()}): read, but the reader's rules refuse it ({rule})")
             refused_by_rule.setdefault(rule, []).append(label)
             continue
         if isinstance(mine, str):
@@ -602,7 +660,7 @@ def check_readers(args, report):
         report.skip_tool("ImageMagick", why)
     for tool, files, decode in writers:
         ours = read_with_library(args.tool, [path for _, path, _ in files], args.work)
-        compare_files(files, tool, decode, ours, report, f"{tool}'s writer -> our reader")
+        compare_files(files, tool, decode, ours, report, f"{tool}'s writer -> our reader", args.tool)
 
 
 # ------------------------------------------------------------------ corpus
@@ -620,11 +678,11 @@ def check_corpus(args, report):
     ours = read_with_library(args.tool, paths, args.work)
     accepted = [(os.path.relpath(p, args.corpus), p, None) for p in paths if not isinstance(ours[p], str)]
     print(f"corpus: our reader accepts {len(accepted)} of {len(paths)} files in g/ and q/")
-    left = compare_files(accepted, "Pillow", decoders[0][1], ours, report, "corpus")
+    left = compare_files(accepted, "Pillow", decoders[0][1], ours, report, "corpus", args.tool)
     # A second opinion on the files that Pillow does not decode.
     ok, why = magick_available()
     if left and ok:
-        compare_files(left, "ImageMagick", decode_magick, ours, report, "corpus files Pillow refuses")
+        compare_files(left, "ImageMagick", decode_magick, ours, report, "corpus files Pillow refuses", args.tool)
     elif left:
         print(f"skipped: ImageMagick as the second opinion: {why}")
 
@@ -790,10 +848,12 @@ def main():
         {"writer": check_writer, "readers": check_readers,
          "corpus": check_corpus, "vec2bmp": check_vec2bmp, "decoder": check_full_decoder}[args.check](args, report)
     finally:
-        if args.keep or report.failures:
+        if args.keep:
             print(f"files kept in {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
+            if report.failures:
+                print("run with --keep to keep the files")
     if report.failures:
         print(f"{len(report.failures)} differences")
         return 1

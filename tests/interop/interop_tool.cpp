@@ -5,8 +5,11 @@
 // (P7, RGB_ALPHA, 8 bits a sample, top row first).
 //
 //   interop_tool write DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
+//   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
+//                         the same through write_bmp with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
 //   interop_tool readall IN.bmp OUT.pam   (the full decoder, Formats::all)
+//   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
 //
@@ -14,17 +17,20 @@
 // random:SEED (random colours and alphas, standard colour table) or
 // table:SEED (random colours and a random colour table at 1, 4 and 8 bits).
 // Every command prints one line: "wrote", "read DEPTH WIDTH HEIGHT",
-// "refused" or "error: ...".
+// "refused", "reads", "refused: REASON" or "error: ...".
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "reference_reader.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
@@ -83,9 +89,9 @@ bool parse_int(const std::string& text, long long low, long long high, long long
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
-std::string write_command(const std::vector<std::string>& args) {
+std::string write_command(const std::vector<std::string>& args, bool keep_alpha) {
     long long depth = 0, width = 0, height = 0, seed = 0;
-    if (args.size() != 7) return "error: write DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam";
+    if (args.size() != 7) return "error: " + args[0] + " DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam";
     const std::string& content = args[4];
     const std::size_t colon = content.find(':');
     const std::string kind = content.substr(0, colon);
@@ -113,7 +119,13 @@ std::string write_command(const std::vector<std::string>& args) {
             image.set_color(n, entry);
         }
     }
-    if (!image.write_file(args[5].c_str())) return "error: write_file failed";
+    if (keep_alpha) {
+        tamrik::WriteOptions options;
+        options.keep_alpha = true;
+        if (tamrik::write_bmp(image, args[5].c_str(), options) != tamrik::Status::ok) return "error: write_bmp failed";
+    } else if (!image.write_file(args[5].c_str())) {
+        return "error: write_file failed";
+    }
     if (!write_pam(args[6], image, as_written)) return "error: cannot write " + args[6];
     return "wrote";
 }
@@ -140,8 +152,21 @@ std::string read_all_command(const std::vector<std::string>& args) {
     return line.str();
 }
 
+std::string rule_command(const std::vector<std::string>& args) {
+    if (args.size() != 2) return "error: rule IN.bmp";
+    std::ifstream in(args[1], std::ios::binary);
+    if (!in) return "error: cannot read " + args[1];
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const tamrik::Status status = tamrik_test::reference_read(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                              bytes.size(), tamrik::read_pixel_limit())
+                                      .status;
+    return tamrik::has_image(status) ? "reads" : std::string("refused: ") + tamrik::describe(status);
+}
+
 std::string run(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "write") return write_command(args);
+    if (!args.empty() && args[0] == "rule") return rule_command(args);
+    if (!args.empty() && args[0] == "write") return write_command(args, false);
+    if (!args.empty() && args[0] == "write-alpha") return write_command(args, true);
     if (!args.empty() && args[0] == "readall") return read_all_command(args);
     if (!args.empty() && args[0] == "read") return read_command(args);
     return "error: unknown command";

@@ -4,16 +4,8 @@
 # linked in, so the DLL loads without them).
 # usage: check_dll_tables.sh OBJDUMP DLL
 set -eu
+. "$(dirname "$0")/expect.sh"
 dump=$("$1" -p "$2")
-failures=0
-expect() {
-    if [ "$2" = "$3" ]; then
-        echo "ok: $1"
-    else
-        echo "FAIL: $1: got '$2', expected '$3'"
-        failures=$((failures + 1))
-    fi
-}
 section() {  # the lines after the heading $1 up to the next empty line
     printf '%s\n' "$dump" | awk -v heading="$1" '
         index($0, heading) == 1 { inside = 1; next }

@@ -5,8 +5,10 @@
 //       the export by name and by ordinal 1, point files converted through
 //       both (each input and its picture are left in DIR as NAME.pts and
 //       NAME.bmp, for comparison with the Linux module), the bundled example
-//       against its committed picture, paths in the ANSI code page, and the
-//       calls that must write nothing;
+//       against its committed picture, paths in and outside the ANSI code
+//       page (none may lead out of its folder), the calls that must write
+//       nothing, and in the 32-bit build the calling convention from a
+//       stack aligned to 4 bytes;
 //   dll_host --version-info DLL
 //       the version resource, read as data (so a 32-bit DLL too).
 //
@@ -176,48 +178,7 @@ bool representable_in_ansi(const std::wstring& text) {
     return n > 0 && !used_default;
 }
 
-// Paths reach the stream library as ANSI code page names: a name the code
-// page can spell is found and created under its wide form, one it cannot
-// spell (the code page's default character takes its place) is not.
-void check_paths(const Module& module, const std::wstring& out_dir) {
-    std::printf("ANSI code page: %u\n", GetACP());
-    const std::wstring dir = out_dir + L"\\paths";
-    CreateDirectoryW(dir.c_str(), nullptr);
-    const Bytes points{0, 0, 0, 0, 10, 20, 30, 40};
-    const std::wstring ascii_in = dir + L"\\plain.pts", ascii_out = dir + L"\\plain.bmp";
-    Bytes reference, white;
-    check(write_file(ascii_in, points) && convert(module.by_name, ascii_in, ascii_out) && read_file(ascii_out, reference) &&
-              read_file(out_dir + L"\\empty.bmp", white) && reference.size() == 8222 && reference != white,
-          "ASCII paths");
-    std::set<std::wstring> expected_entries = {L"plain.pts", L"plain.bmp"};
-
-    const std::wstring latin = L"\u00E9t\u00E9 \u00FC\u00DF\u00E6";     // "ete uss ae" with accents
-    const std::wstring foreign = L"\u4E2D\u6587 \u0436\u0443\u043A";  // CJK and Cyrillic
-    const struct {
-        const char* what;
-        std::wstring name;
-    } names[] = {{"Latin-1 letters", latin}, {"CJK and Cyrillic letters", foreign}};
-    for (const auto& n : names) {
-        const std::wstring in = dir + L"\\" + n.name + L".pts", out = dir + L"\\" + n.name + L".bmp";
-        if (!write_file(in, points)) {
-            check(false, std::string("cannot create the point file named with ") + n.what);
-            continue;
-        }
-        expected_entries.insert(n.name + L".pts");
-        const bool returned = convert(module.by_name, in, out);
-        Bytes written;
-        const bool found = read_file(out, written);
-        if (representable_in_ansi(n.name)) {
-            expected_entries.insert(n.name + L".bmp");
-            check(returned && found && written == reference,
-                  std::string(n.what) + " (in the code page): read and written under their wide names");
-        } else {
-            check(returned && !found, std::string(n.what) + " (not in the code page): 999, nothing under the wide name");
-        }
-    }
-
-    // A name converted some other way (UTF-8, say) would leave a file under a
-    // garbled name.
+std::set<std::wstring> folder_entries(const std::wstring& dir) {
     std::set<std::wstring> entries;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
@@ -228,7 +189,68 @@ void check_paths(const Module& module, const std::wstring& out_dir) {
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    check(entries == expected_entries, "no file under any other name");
+    return entries;
+}
+
+// A name that the ANSI code page spells exactly is opened by that narrow
+// name; any other by its wide name. Either way the file is found and
+// created under the wide name the host gave.
+void check_paths(const Module& module, const std::wstring& out_dir) {
+    std::printf("ANSI code page: %u\n", GetACP());
+    const std::wstring dir = out_dir + L"\\paths";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    const Bytes points{0, 0, 0, 0, 10, 20, 30, 40};
+    const std::wstring ascii_in = dir + L"\\plain.pts", ascii_out = dir + L"\\plain.bmp";
+    Bytes reference, white;
+    check(write_file(ascii_in, points) && convert(module.by_name, ascii_in, ascii_out) && read_file(ascii_out, reference) &&
+              read_file(out_dir + L"\\empty.bmp", white) && reference.size() == 8222 && reference != white,
+          "ASCII paths");
+    std::set<std::wstring> expected_entries = {L"plain.pts", L"plain.bmp", L"inner"};
+
+    const std::wstring latin = L"\u00E9t\u00E9 \u00FC\u00DF\u00E6";     // "ete uss ae" with accents
+    const std::wstring chinese = L"\u4E2D\u6587\u540D";                   // "Chinese name"
+    const std::wstring cyrillic = L"\u0436\u0443\u043A \u0418\u043C\u044F";  // "zhuk Imya"
+    // Best fit would spell this "ac", which is another file's name.
+    const std::wstring best_fit_twin = L"\u0101\u0107";  // a with a macron, c with an acute
+    const struct {
+        const char* what;
+        std::wstring name;
+    } names[] = {{"Latin-1 letters", latin},
+                 {"Chinese letters", chinese},
+                 {"Cyrillic letters", cyrillic},
+                 {"letters that best fit would turn into others", best_fit_twin}};
+    for (const auto& n : names) {
+        const std::wstring in = dir + L"\\" + n.name + L".pts", out = dir + L"\\" + n.name + L".bmp";
+        if (!write_file(in, points)) {
+            check(false, std::string("cannot create the point file named with ") + n.what);
+            continue;
+        }
+        expected_entries.insert(n.name + L".pts");
+        expected_entries.insert(n.name + L".bmp");
+        const bool returned = convert(module.by_name, in, out);
+        Bytes written;
+        check(returned && read_file(out, written) && written == reference,
+              std::string(n.what) + (representable_in_ansi(n.name) ? " (in the code page)" : " (not in the code page)") +
+                  ": read and written under their wide names");
+    }
+
+    // FULLWIDTH REVERSE SOLIDUS best-fits to '\\': "..\uFF3C..\uFF3C" would
+    // climb out of inner and out of paths. The name stays one name in inner.
+    const std::wstring inner = dir + L"\\inner";
+    CreateDirectoryW(inner.c_str(), nullptr);
+    const std::wstring climbing = L"..\uFF3C..\uFF3C";
+    const std::set<std::wstring> outside_before = folder_entries(out_dir);
+    Bytes written;
+    check(convert(module.by_name, inner + L"\\" + climbing + L"paths\uFF3Cplain.pts", inner + L"\\" + climbing + L"escape.bmp") &&
+              read_file(inner + L"\\" + climbing + L"escape.bmp", written) && written == white,
+          "U+FF3C and dots: nothing read from outside the folder, the picture written inside it under its wide name");
+    check(folder_entries(inner) == std::set<std::wstring>{climbing + L"escape.bmp"} &&
+              folder_entries(out_dir) == outside_before,
+          "U+FF3C and dots: nothing written outside the folder");
+
+    // A name converted some other way (UTF-8, say) would leave a file under a
+    // garbled name.
+    check(folder_entries(dir) == expected_entries, "no file under any other name");
 }
 
 void check_calls_without_output(const Module& module, const std::wstring& out_dir) {
@@ -247,6 +269,73 @@ void check_calls_without_output(const Module& module, const std::wstring& out_di
           "a missing point file writes the white canvas over the old file");
     DeleteFileW(out.c_str());
 }
+
+#if defined(__i386__)
+// The 32-bit entry point as a host of any compiler calls it: __stdcall, so
+// the callee removes its two arguments, and from a stack aligned to 4 bytes
+// only (the Windows x86 convention promises no more). The helper pushes the
+// arguments at esp = 16n - misalign, calls, and reports how far esp moved
+// over the call (0 for __stdcall; esi holds the value before) and whether
+// ebx and edi survived.
+extern "C" std::int32_t tamrik_call_at(vec2bmp_function f, const wchar_t* in, const wchar_t* out, std::uint32_t misalign,
+                                       std::int32_t* esp_moved, std::int32_t* registers_kept);
+__asm__(
+    ".text\n"
+    ".globl _tamrik_call_at\n"
+    "_tamrik_call_at:\n"
+    "    pushl %ebp\n"
+    "    movl  %esp, %ebp\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    andl  $-16, %esp\n"
+    "    subl  $8, %esp\n"  // 16-aligned after the two pushes
+    "    subl  20(%ebp), %esp\n"
+    "    movl  $0x5eed0001, %ebx\n"
+    "    movl  $0x5eed0002, %edi\n"
+    "    movl  %esp, %esi\n"
+    "    pushl 16(%ebp)\n"
+    "    pushl 12(%ebp)\n"
+    "    call  *8(%ebp)\n"
+    "    movl  %esp, %edx\n"
+    "    subl  %esi, %edx\n"
+    "    movl  24(%ebp), %ecx\n"
+    "    movl  %edx, (%ecx)\n"
+    "    xorl  %edx, %edx\n"
+    "    cmpl  $0x5eed0001, %ebx\n"
+    "    jne   1f\n"
+    "    cmpl  $0x5eed0002, %edi\n"
+    "    jne   1f\n"
+    "    movl  $1, %edx\n"
+    "1:  movl  28(%ebp), %ecx\n"
+    "    movl  %edx, (%ecx)\n"
+    "    leal  -12(%ebp), %esp\n"
+    "    popl  %edi\n"
+    "    popl  %esi\n"
+    "    popl  %ebx\n"
+    "    popl  %ebp\n"
+    "    ret\n");
+
+void check_stdcall_frames(const Module& module, const std::wstring& out_dir) {
+    Bytes expected;
+    if (!read_file(out_dir + L"\\scattered.bmp", expected)) {
+        check(false, "the scattered picture to compare with");
+        return;
+    }
+    for (std::uint32_t misalign : {0u, 4u, 8u, 12u}) {
+        const std::wstring out = out_dir + L"\\misaligned.bmp";
+        std::int32_t moved = -1, kept = 0;
+        const std::int32_t result =
+            tamrik_call_at(module.by_name, (out_dir + L"\\scattered.pts").c_str(), out.c_str(), misalign, &moved, &kept);
+        Bytes written;
+        check(result == 999 && moved == 0 && kept == 1 && read_file(out, written) && written == expected,
+              "called with esp 16n-" + std::to_string(misalign) +
+                  ": 999, the same picture, its arguments removed, ebx and edi kept (esp moved by " +
+                  std::to_string(moved) + ")");
+        DeleteFileW(out.c_str());
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Version resource
@@ -379,6 +468,9 @@ int wmain(int argc, wchar_t** argv) {
             check_example(module, source_dir, out_dir);
             check_paths(module, out_dir);
             check_calls_without_output(module, out_dir);
+#if defined(__i386__)
+            check_stdcall_frames(module, out_dir);
+#endif
         }
         check(FreeLibrary(module.handle) != 0, "FreeLibrary");
     }

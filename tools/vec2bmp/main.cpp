@@ -2,9 +2,11 @@
 // module, loaded at run time and called the way a host application does.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,8 +27,12 @@ const char* usage_text =
     "                 this program, or in the installed layout's module folder)\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
-    "Exit status: 0 when BMP_FILE exists afterwards, 1 when the module cannot be\n"
-    "used or no file was written, 2 on a usage error.\n";
+    "A point file that cannot be opened gives a white picture and a warning.\n"
+    "Exit status: 0 when BMP_FILE is afterwards a file of 8222 bytes, 1 when the\n"
+    "module cannot be used or no picture was written, 2 on a usage error.\n";
+
+// Every picture of the module is a 1-bit 240 by 255 BMP file of this size.
+constexpr off_t picture_bytes = 8222;
 
 int usage_error(const char* message) {
     std::fprintf(stderr, "vec2bmp: %s\n%s", message, usage_text);
@@ -52,6 +58,21 @@ std::string default_module_path(const char* argv0) {
     if (stat(beside.c_str(), &info) != 0) return folder + "/" TAMRIK_INSTALLED_MODULE_DIR "/" + module_file;
 #endif
     return beside;
+}
+
+// The module draws a white canvas for a point file it cannot open; say so.
+// The open does not wait for a writer, so a FIFO is no reason to warn.
+void warn_if_unreadable(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        std::fprintf(stderr, "vec2bmp: warning: cannot open %s (%s): the picture is white\n", path, std::strerror(errno));
+        return;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "vec2bmp: warning: %s is a folder: the picture is white\n", path);
+    }
+    close(fd);
 }
 
 }  // namespace
@@ -102,10 +123,16 @@ int main(int argc, char** argv) {
     vec2bmp_function convert;
     static_assert(sizeof convert == sizeof symbol, "function and data pointers differ in size");
     std::memcpy(&convert, &symbol, sizeof convert);
+    warn_if_unreadable(paths[0]);
     convert(point_path.c_str(), bmp_path.c_str());
     dlclose(module);
 
+    // The module reports nothing: a folder, a missing folder or a full device
+    // as the output shows only here.
     struct stat info;
-    if (stat(paths[1], &info) != 0) return failure(std::string("no file was written at ") + paths[1]);
+    if (stat(paths[1], &info) != 0) return failure(std::string("no picture was written at ") + paths[1]);
+    if (!S_ISREG(info.st_mode) || info.st_size != picture_bytes) {
+        return failure(std::string("no picture was written at ") + paths[1] + " (not a file of 8222 bytes)");
+    }
     return 0;
 }

@@ -1,0 +1,117 @@
+#include "bmpio/bmp_encoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bmpio/byte_order.h"
+#include "bmpio/header_codec.h"
+#include "bmpio/row_packers.h"
+#include "bmpio/row_tile.h"
+#include "image/color_indexer.h"
+#include "tamrik/resolution.h"
+
+namespace tamrik::detail {
+namespace {
+
+std::int32_t stored_resolution(std::int32_t pels_per_meter) {
+    return pels_per_meter == 0 ? default_pels_per_meter : pels_per_meter;
+}
+
+// The largest prologue: both headers and a 256-entry colour table (the
+// 124-byte header comes only with 32 bits, which have no table).
+constexpr std::size_t max_prologue_bytes = headers_size + 4 * 256;
+static_assert(file_header_size + v5_info_header_size <= max_prologue_bytes);
+
+}  // namespace
+
+Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
+    image_ = &image;
+    info_bytes_ = written_info_header_size(image.bit_depth(), options.keep_alpha);
+    if (!compute_layout(image.width(), image.height(), image.bit_depth(), layout_, info_bytes_)) {
+        return Status::too_large;
+    }
+    stride_ = layout_.row_bytes + row_slack;
+    tile_rows_ = rows_per_tile(stride_, image.height());
+    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows_) * stride_;
+    rows_ = allocate_array<std::uint8_t>(tile_bytes);
+    if (!rows_) return Status::out_of_memory;
+    // The pad bytes are zeroed once here and never written by the packer,
+    // so every stored row ends in zeros.
+    std::memset(rows_.get(), 0, tile_bytes);
+    return Status::ok;
+}
+
+// Headers, then the colour table or the masks: everything before the rows.
+std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
+    const BmpImage& image = *image_;
+    BmpFileHeader file;
+    file.bfSize = layout_.file_bytes;
+    file.bfOffBits = layout_.off_bits;
+    encode_file_header(file, out);
+
+    const bool alpha_header = info_bytes_ == v5_info_header_size;
+    BmpInfoHeader info;
+    info.biSize = info_bytes_;
+    info.biWidth = image.width();
+    info.biHeight = image.height();
+    info.biBitCount = static_cast<std::uint16_t>(image.bit_depth());
+    info.biCompression = image.bit_depth() == 16 || alpha_header ? bi_bitfields : bi_rgb;
+    info.biSizeImage = layout_.image_bytes;
+    info.biXPelsPerMeter = stored_resolution(image.x_pels_per_meter());
+    info.biYPelsPerMeter = stored_resolution(image.y_pels_per_meter());
+    encode_info_header(info, out + file_header_size);
+
+    std::uint8_t* tail = out + headers_size;
+    if (alpha_header) {
+        // Masks, colour space, 36 bytes of end points and 12 of gamma (unused
+        // with sRGB), intent, then no profile (offset, size) and a reserved 0.
+        std::memset(tail, 0, v5_info_header_size - info_header_size);
+        put_le32(tail, red_mask_8888);
+        put_le32(tail + 4, green_mask_8888);
+        put_le32(tail + 8, blue_mask_8888);
+        put_le32(tail + 12, alpha_mask_8888);
+        put_le32(tail + 16, lcs_srgb);
+        put_le32(tail + 68, lcs_gm_images);
+        return file_header_size + v5_info_header_size;
+    }
+    const std::int32_t entries = color_table_entries(image.bit_depth());
+    for (std::int32_t n = 0; n < entries; ++n, tail += 4) {
+        const Pixel c = image.get_color(n);
+        tail[0] = c.blue;
+        tail[1] = c.green;
+        tail[2] = c.red;
+        tail[3] = c.alpha;
+    }
+    if (image.bit_depth() == 16) {
+        put_le32(tail, red_mask_565);
+        put_le32(tail + 4, green_mask_565);
+        put_le32(tail + 8, blue_mask_565);
+    }
+    return headers_size + layout_.table_bytes;
+}
+
+bool BmpEncoder::emit(WriteSink sink, void* context) {
+    const BmpImage& image = *image_;
+    std::uint8_t prologue[max_prologue_bytes];
+    const std::size_t prologue_bytes = encode_prologue(prologue);
+    if (!sink(context, prologue, prologue_bytes)) return false;
+
+    ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height()));
+    const std::size_t row_bytes = layout_.row_bytes;
+    for (std::int32_t top = image.height() - 1; top >= 0;) {
+        const std::int32_t first = top / tile_rows_ * tile_rows_;
+        const RowTile tile{rows_.get(), stride_, first, top - first + 1};
+        pack_tile(image, indexer, tile);
+        for (std::int32_t k = 0; k < tile.count; ++k) {
+            if (!sink(context, rows_.get() + static_cast<std::size_t>(k) * stride_, row_bytes)) return false;
+        }
+        top = first - 1;
+    }
+    return true;
+}
+
+bool stream_sink(void* stream, const std::uint8_t* data, std::size_t size) {
+    return std::fwrite(data, 1, size, static_cast<std::FILE*>(stream)) == size;
+}
+
+}  // namespace tamrik::detail

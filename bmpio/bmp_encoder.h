@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bmpio/bmp_layout.h"
+#include "image/allocation.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
+
+namespace tamrik::detail {
+
+// The one encoder behind every form of write: it sizes the file and takes
+// its row buffers first, so that a refusal touches no file, and then hands
+// the bytes to a sink in file order: headers with the colour table or masks
+// in one piece, then each row, bottom row first.
+class BmpEncoder {
+public:
+    // ok, too_large (beyond the header's 32-bit size fields) or out_of_memory.
+    Status prepare(const BmpImage& image, const WriteOptions& options);
+    std::uint32_t file_bytes() const { return layout_.file_bytes; }
+    // Once prepare gave ok. False as soon as the sink returns false.
+    bool emit(WriteSink sink, void* context);
+
+private:
+    std::size_t encode_prologue(std::uint8_t* out) const;
+
+    const BmpImage* image_ = nullptr;
+    BmpLayout layout_{};
+    std::uint32_t info_bytes_ = info_header_size;
+    RawArray<std::uint8_t> rows_;
+    std::size_t stride_ = 0;
+    std::int32_t tile_rows_ = 0;
+};
+
+// A sink over an open std::FILE*.
+bool stream_sink(void* stream, const std::uint8_t* data, std::size_t size);
+
+}  // namespace tamrik::detail

@@ -1,0 +1,57 @@
+#!/bin/sh
+# The ARM Windows DLL as llvm-readobj shows it: the machine, one export,
+# VEC2BMP, at ordinal 1 of a table based at 1, imports from msvcrt.dll and
+# KERNEL32.dll only, and the version resource's fixed part and strings.
+# usage: check_dll_readobj.sh READOBJ DLL MACHINE   (MACHINE e.g. 0xAA64)
+set -eu
+readobj=$1 dll=$2 machine=$3
+. "$(dirname "$0")/expect.sh"
+
+expect "machine" "$("$readobj" --file-headers "$dll" | sed -n 's/^ *Machine: .*(\(0x[0-9A-F]*\))$/\1/p')" "$machine"
+
+expect "exports" "$("$readobj" --coff-exports "$dll" | awk '$1 == "Ordinal:" || $1 == "Name:" { printf "%s ", $2 }')" \
+    "1 VEC2BMP "
+# The ordinal base is the export directory's fifth 32-bit field; its file
+# offset follows from the section that holds the directory.
+export_rva=$("$readobj" --file-headers "$dll" | awk '$1 == "ExportTableRVA:" { print $2 }')
+export_offset=$("$readobj" --sections "$dll" |
+    awk '$1 == "VirtualSize:" { size = $2 } $1 == "VirtualAddress:" { address = $2 }
+         $1 == "PointerToRawData:" { print size, address, $2 }' |
+    while read -r size address raw; do
+        if [ $((export_rva)) -ge $((address)) ] && [ $((export_rva)) -lt $((address + size)) ]; then
+            echo $((raw + export_rva - address))
+        fi
+    done)
+base=none
+[ -n "$export_offset" ] && base=$(od -An -tu4 -j "$((export_offset + 16))" -N4 "$dll" | tr -d ' ')
+expect "ordinal base" "$base" 1
+
+expect "imported DLLs" "$("$readobj" --coff-imports "$dll" | awk '$1 == "Name:" { printf "%s ", $2 }')" \
+    "msvcrt.dll KERNEL32.dll "
+
+# The version resource's bytes, as one lower-case hex string.
+resource=$("$readobj" --coff-resources "$dll" | sed -n 's/^ *[0-9A-F]*: \([0-9A-F ]*\) *|.*/\1/p' | tr -d ' \n' |
+    tr 'A-F' 'a-f')
+utf16() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n' | sed 's/../&00/g'; }
+contains() {  # the hex words given, one after another
+    pattern=$(printf '%s' "$@")
+    case "$resource" in *"$pattern"*) echo yes ;; *) echo no ;; esac
+}
+# Signature, structure version, then file and product version 1.0.0.1 as
+# little-endian pairs of 32-bit words.
+expect "fixed file info 1.0.0.1" "$(contains bd04effe 00000100 00000100 01000000 00000100 01000000)" yes
+# Each string is its key, NUL, padding to 4 bytes, then its text and NUL.
+while IFS='=' read -r key text; do
+    pair="$(utf16 "$key")0000\(0000\)\{0,1\}$(utf16 "$text")0000"
+    found=$(printf '%s\n' "$resource" | grep -c "$pair" || true)
+    expect "string $key = \"$text\"" "$found" 1
+done <<'STRINGS'
+FileDescription=TamrikBMPVector DLL
+FileVersion=1, 0, 0, 1
+InternalName=TamrikBMPVector
+OriginalFilename=TamrikBMPVector.DLL
+ProductName=TamrikBMPVector Dynamic Link Library
+ProductVersion=1, 0, 0, 1
+OLESelfRegister=
+STRINGS
+[ "$failures" -eq 0 ]
