@@ -32,7 +32,7 @@ void put32(Bytes& b, std::uint32_t v) {
 // A Windows file: file header, info header of info_size bytes (the fields
 // after the first 40 zero, masks of a longer header at 40..55), then the
 // masks that follow a 40-byte header, the table and the pixel data.
-struct Spec {
+struct FileFields {
     std::uint32_t info_size = 40;
     std::int32_t width = 1, height = 1;
     std::uint16_t bits = 24;
@@ -43,7 +43,7 @@ struct Spec {
     Bytes data;
 };
 
-Bytes build(const Spec& s) {
+Bytes build(const FileFields& s) {
     Bytes info;
     put32(info, s.info_size);
     put32(info, static_cast<std::uint32_t>(s.width));
@@ -101,8 +101,8 @@ Bytes repeat(const Bytes& unit, std::size_t times) {
     return out;
 }
 
-Spec rle8(std::int32_t w, std::int32_t h, Bytes data) {
-    Spec s;
+FileFields rle8(std::int32_t w, std::int32_t h, Bytes data) {
+    FileFields s;
     s.width = w;
     s.height = h;
     s.bits = 8;
@@ -113,8 +113,8 @@ Spec rle8(std::int32_t w, std::int32_t h, Bytes data) {
     return s;
 }
 
-Spec masks16(std::vector<std::uint32_t> masks, Bytes data) {
-    Spec s;
+FileFields masks16(std::vector<std::uint32_t> masks, Bytes data) {
+    FileFields s;
     s.width = 2;
     s.bits = 16;
     s.compression = 3;
@@ -147,7 +147,7 @@ std::vector<Case> cases() {
                      EXPECT_EQ(im.get_pixel(2, 0), unset_entry0);
                  }});
     {
-        Spec s = rle8(5, 1, {7, 0x12, 0, 1});
+        FileFields s = rle8(5, 1, {7, 0x12, 0, 1});
         s.bits = 4;
         s.compression = 2;
         c.push_back({"RLE4 run past the row end alternates and is cut", build(s), Status::ok, nullptr,
@@ -187,7 +187,7 @@ std::vector<Case> cases() {
     c.push_back({"... or read as far as it goes with allow_truncated", build(rle8(1000, 1000, {0, 1})), Status::ok,
                  nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(999, 999), unset_entry0); }, 0, true});
     {
-        Spec s = rle8(2, 1, {2, 1, 0, 1});
+        FileFields s = rle8(2, 1, {2, 1, 0, 1});
         s.bits = 4;
         c.push_back({"RLE8 at 4 bits", build(s), Status::bad_header, "RLE8 at a depth other than 8 bits", nullptr});
     }
@@ -202,7 +202,7 @@ std::vector<Case> cases() {
     c.push_back({"a 16-bit mask past the pixel is refused", build(masks16({0x10000, 0x00F0, 0x000F}, {0, 0, 0, 0})),
                  Status::bad_header, "bit-field mask wider than the pixel", nullptr});
     {
-        Spec s;
+        FileFields s;
         s.bits = 32;
         s.compression = 3;
         s.masks = {0xFFFFFFFF, 0, 0};
@@ -211,7 +211,7 @@ std::vector<Case> cases() {
                      [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0).red, 127); }});
     }
     {
-        Spec s;
+        FileFields s;
         s.bits = 32;
         s.compression = 6;
         s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
@@ -220,7 +220,7 @@ std::vector<Case> cases() {
                      [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0), (Pixel{1, 2, 3, 4})); }});
     }
     {
-        Spec s;
+        FileFields s;
         s.info_size = 124;
         s.bits = 16;
         s.compression = 3;
@@ -234,7 +234,7 @@ std::vector<Case> cases() {
     }
     // Colour tables
     {
-        Spec s;
+        FileFields s;
         s.width = 2;
         s.bits = 8;
         s.colors_used = 0xFFFFFFFF;
@@ -257,14 +257,14 @@ std::vector<Case> cases() {
                      EXPECT_EQ(im.get_pixel(1, 0), red);
                  }});
     {
-        Spec s;
+        FileFields s;
         s.width = 16384;
         s.height = 16384;
         c.push_back({"a 54-byte file announcing 16384 x 16384", build(s), Status::bad_header, nullptr, nullptr});
     }
     // Layouts
     {
-        Spec s;
+        FileFields s;
         s.height = -2;
         s.data = {255, 0, 0, 0, 0, 255, 0, 0};
         c.push_back({"top-down rows", build(s), Status::ok, nullptr, [](const BmpImage& im) {
@@ -273,7 +273,7 @@ std::vector<Case> cases() {
                      }});
     }
     {
-        Spec s;
+        FileFields s;
         s.width = 5;
         s.bits = 2;
         s.table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -286,7 +286,7 @@ std::vector<Case> cases() {
                      }});
     }
     {
-        Spec s;
+        FileFields s;
         s.data = {1, 2, 3, 0};
         s.height = 2;
         c.push_back({"a short file is refused", build(s), Status::bad_header, nullptr, nullptr});
@@ -299,7 +299,7 @@ std::vector<Case> cases() {
     }
     for (const auto& [compression, bits, detail] :
          {std::tuple{4u, 24, "JPEG compression"}, std::tuple{5u, 0, "PNG compression"}, std::tuple{3u, 1, "Huffman 1D compression"}}) {
-        Spec s;
+        FileFields s;
         s.compression = compression;
         s.bits = static_cast<std::uint16_t>(bits);
         s.masks = {0, 0, 0};
