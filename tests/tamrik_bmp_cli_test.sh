@@ -80,9 +80,13 @@ if [ -f "$suite/g/pal8rle.bmp" ]; then
     expect 1 "info gives the reason for an unsupported file" -- "$tool" info "$suite/g/pal8rle.bmp"
     has stderr "unsupported format (RLE8 compression)"
     has stdout "biCompression 1"
-    expect 1 "info of several files fails for the one that fails" -- "$tool" info "$sig" "$suite/g/pal8rle.bmp" --all
+    expect 0 "--all reads the RLE8 file" -- "$tool" info --all "$suite/g/pal8rle.bmp"
+    has stdout "pal8rle.bmp: ok"
+fi
+if [ -f "$suite/q/rgb24jpeg.bmp" ]; then
+    expect 1 "info of several files fails for the one that fails" -- "$tool" info "$sig" "$suite/q/rgb24jpeg.bmp" --all
     has stdout "signature.bmp: ok"
-    has stdout "pal8rle.bmp:"
+    has stderr "JPEG compression"
 fi
 
 # convert: the same picture back, other depths, rescale, grey.
