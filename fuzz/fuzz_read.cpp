@@ -11,6 +11,7 @@
 #include "bmpio/bmp_layout.h"
 #include "fuzz_support.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "image/standard_palettes.h"
 
 using tamrik::BmpImage;
@@ -50,7 +51,7 @@ void make_earlier(BmpImage& image) {
     image.set_pels_per_meter(111, 222);
 }
 
-Expected decode(const std::uint8_t* data, std::size_t size) {
+Expected decode(const std::uint8_t* data, std::size_t size, std::uint64_t cap) {
     Expected e;
     const std::uint16_t type = size >= 2 ? le16(data) : 19778;  // a field not read keeps "BM"
     if (type != 19778) return e;
@@ -71,7 +72,7 @@ Expected decode(const std::uint8_t* data, std::size_t size) {
     if (compression == 3 && bits != 16) return e;
     if (!is_valid_depth(bits)) return e;
     if (width <= 0 || height <= 0) return e;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixel_cap) return e;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > cap) return e;
 
     e.outcome = Outcome::read;
     e.depth = bits;
@@ -259,7 +260,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Expected expected = decode(data, size);
+    // The reserved byte at offset 6 picks the pixel limit.
+    const std::uint64_t cap = pixel_cap_for(size > 6 ? data[6] : 0);
+    tamrik::set_read_pixel_limit(cap);
+    const Expected expected = decode(data, size, cap);
 
     // fmemopen wants a buffer even for no bytes.
     static std::uint8_t empty = 0;
