@@ -24,6 +24,7 @@ memcheck "$build/bin/robustness_tests" --gtest_filter='Prefixes.*' --gtest_brief
 for harness in read inspect vec2bmp rescale copies; do
     extra=
     [ "$harness" = read ] && extra=$src/../shared/bmpsuite
-    memcheck "$build/bin/fuzz_replay_$harness" "$src/tests/fuzz_crashes/$harness" "$seeds/$harness" $extra
+    memcheck "$build/bin/fuzz_replay_$harness" "$src/tests/fuzz_crashes/$harness" "$src/tests/fuzz_corpus/$harness" \
+        "$seeds/$harness" $extra
 done
 echo "valgrind: no errors"
