@@ -33,5 +33,5 @@ for h in "${harnesses[@]}"; do
     mkdir -p "$committed"
     find "$fresh" -type f -exec mv {} "$committed"/ \;
     rm -rf "$fresh"
-    printf '%-8s %5d inputs %8s\n' "$h" "$(find "$committed" -type f | wc -l)" "$(du -sh "$committed" | cut -f1)"
+    printf '%-8s %5d inputs %8s\n' "$h" "$(find "$committed" -type f | wc -l)" "$(du -sh --apparent-size "$committed" | cut -f1)"
 done
