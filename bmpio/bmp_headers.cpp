@@ -3,7 +3,6 @@
 #include <type_traits>
 
 #include "bmpio/byte_order.h"
-#include "bmpio/stream_reads.h"
 
 namespace tamrik {
 namespace {
@@ -105,13 +104,18 @@ bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHe
     return decode(in, available, header);
 }
 
-bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info) {
+bool read_headers(detail::ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info) {
     std::uint8_t bytes[headers_size];
-    const std::size_t got = read_available(bytes, headers_size, stream);
+    const std::size_t got = source.read(bytes, headers_size);
     const bool file_complete = decode_file_header(bytes, got, file);
     const std::size_t info_bytes = got > file_header_size ? got - file_header_size : 0;
     const bool info_complete = decode_info_header(bytes + file_header_size, info_bytes, info);
     return file_complete && info_complete;
+}
+
+bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info) {
+    detail::ByteSource source = detail::ByteSource::stream(stream);
+    return read_headers(source, file, info);
 }
 
 }  // namespace tamrik

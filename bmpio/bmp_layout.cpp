@@ -1,18 +1,14 @@
 #include "bmpio/bmp_layout.h"
 
 #include "bmpio/header_codec.h"
+#include "image/bit_depths.h"
 
 namespace tamrik {
 
 bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_depth, BmpLayout& layout) {
     if (width < 1 || height < 1) return false;
-    std::uint64_t table = 0;
-    switch (bit_depth) {
-        case 1: case 4: case 8: table = 4u * static_cast<std::uint64_t>(color_table_entries(bit_depth)); break;
-        case 16: table = 12; break;
-        case 24: case 32: break;
-        default: return false;
-    }
+    if (!is_valid_bit_depth(bit_depth)) return false;
+    const std::uint64_t table = bit_depth == 16 ? 12 : 4u * static_cast<std::uint64_t>(color_table_entries(bit_depth));
     const std::uint64_t data = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_depth) + 7) / 8;
     const std::uint64_t row = row_stride(width, bit_depth);
     const std::uint64_t image = row * static_cast<std::uint64_t>(height);

@@ -8,8 +8,14 @@ namespace tamrik {
 constexpr std::uint16_t red_mask_565 = 0xF800;
 constexpr std::uint16_t green_mask_565 = 0x07E0;
 constexpr std::uint16_t blue_mask_565 = 0x001F;
+// 16-bit pixels without masks: 5 bits a channel, the top bit unused.
+constexpr std::uint16_t red_mask_555 = 0x7C00;
+constexpr std::uint16_t green_mask_555 = 0x03E0;
+constexpr std::uint16_t blue_mask_555 = 0x001F;
 
 constexpr std::uint32_t bi_rgb = 0;        // biCompression: none
+constexpr std::uint32_t bi_rle8 = 1;
+constexpr std::uint32_t bi_rle4 = 2;
 constexpr std::uint32_t bi_bitfields = 3;  // biCompression: three masks follow the header
 
 // Byte sizes of a file as the writer lays it out: 54 header bytes, the

@@ -1,34 +1,95 @@
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
+// The strict reader: bottom-up rows of 1, 4, 8, 16, 24 or 32 bits,
+// uncompressed or, at 16 bits, with bit-field masks.
 
-#include "bmpio/header_codec.h"
+#include <algorithm>
+#include <cstdint>
+
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
-#include "tamrik/bmp_io.h"
+#include "bmpio/header_codec.h"
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
-#include "bmpio/stream_reads.h"
+#include "bmpio/strict_reader.h"
 #include "image/allocation.h"
+#include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
-bool refuse_header(BmpImage& image) {
+// The state of every refused header: 1 by 1 at 1 bit.
+Status refuse(BmpImage& image, Status status) {
     image.set_size(1, 1);
     image.set_bit_depth(1);
-    return false;
+    return status;
 }
 
-// Uncompressed at any of the six depths, or bit fields at 16 bits.
-bool is_readable_format(const BmpInfoHeader& info) {
-    if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) return false;
-    if (info.biCompression == bi_bitfields && info.biBitCount != 16) return false;
-    switch (info.biBitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: return true;
-        default: return false;
+struct Headers {
+    BmpFileHeader file;
+    BmpInfoHeader info;
+};
+
+// The 54 header bytes: not_bmp when the signature held afterwards is not
+// "BM" (a signature that did not arrive leaves the record's own), then
+// bad_header when they were cut short.
+Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
+    const bool complete = read_headers(source, h.file, h.info);
+    if (h.file.bfType != bmp_signature) return Status::not_bmp;
+    out.header_size = h.info.biSize;
+    out.bit_depth = h.info.biBitCount;
+    out.compression = h.info.biCompression;
+    out.top_down = h.info.biHeight < 0;
+    if (!complete) {
+        out.detail = "header cut short";
+        return Status::bad_header;
     }
+    return Status::ok;
+}
+
+const char* compression_name(std::uint32_t compression) {
+    switch (compression) {
+        case bi_rle8: return "RLE8 compression";
+        case bi_rle4: return "RLE4 compression";
+        case 4: return "JPEG compression";
+        case 5: return "PNG compression";
+        case 6: return "alpha bit fields";
+        case 11: case 12: case 13: return "CMYK compression";
+        default: return "unknown compression";
+    }
+}
+
+const char* bit_fields_name(std::uint16_t bit_count) {
+    switch (bit_count) {
+        case 24: return "bit fields at 24 bits";
+        case 32: return "bit fields at 32 bits";
+        default: return "bit fields at a depth other than 16 bits";
+    }
+}
+
+// Whether the strict reader takes the layout the header describes: ok, or
+// the refusal with its reason.
+Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadInfo& out) {
+    const auto refuse_as = [&out](Status status, const char* detail) {
+        out.detail = detail;
+        return status;
+    };
+    if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) {
+        return refuse_as(Status::unsupported, compression_name(info.biCompression));
+    }
+    if (info.biCompression == bi_bitfields && info.biBitCount != 16) {
+        return refuse_as(Status::unsupported, bit_fields_name(info.biBitCount));
+    }
+    if (!is_valid_bit_depth(info.biBitCount)) {
+        if (info.biBitCount == 2) return refuse_as(Status::unsupported, "2 bits per pixel");
+        if (info.biBitCount == 64) return refuse_as(Status::unsupported, "64 bits per pixel");
+        return refuse_as(Status::bad_header, "impossible bits per pixel");
+    }
+    if (info.biWidth <= 0) return refuse_as(Status::bad_header, "width below 1");
+    if (info.biHeight == 0) return refuse_as(Status::bad_header, "height 0");
+    if (info.biHeight < 0) return refuse_as(Status::unsupported, "top-down rows");
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.biWidth) * static_cast<std::uint64_t>(info.biHeight);
+    if (pixels > pixel_limit) return Status::too_many_pixels;
+    return Status::ok;
 }
 
 std::uint64_t at_least_zero(std::int64_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
@@ -37,20 +98,21 @@ std::uint64_t at_least_zero(std::int64_t n) { return n > 0 ? static_cast<std::ui
 // header that ends at or before the pixel data puts it right after itself
 // instead, and bfOffBits then counts from there. Entries that bfOffBits
 // leaves no room for are white; the table's full size is skipped.
-void read_color_table(BmpImage& image, const BmpInfoHeader& info, std::int64_t off_bits, std::FILE* stream) {
+void read_color_table(BmpImage& image, const Headers& h, ByteSource& source) {
+    const std::int64_t off_bits = as_int32(h.file.bfOffBits);
     std::int64_t table_start = headers_size;
-    const std::int64_t info_end = file_header_size + static_cast<std::int64_t>(info.biSize);
-    if (info.biSize > info_header_size && info_end <= off_bits) {
-        skip_bytes(static_cast<std::uint64_t>(info_end - table_start), stream);
+    const std::int64_t info_end = file_header_size + static_cast<std::int64_t>(h.info.biSize);
+    if (h.info.biSize > info_header_size && info_end <= off_bits) {
+        source.skip(static_cast<std::uint64_t>(info_end - table_start));
         table_start = info_end;
     }
-    const std::int32_t entries = image.color_count();
+    const std::int32_t entries = color_table_entries(image.bit_depth());
     std::int64_t n = (off_bits - table_start) / 4;
     if (n > entries) n = entries;
     std::int32_t first_white = 0;
     if (n > 0) {
         std::uint8_t bytes[4 * 256];
-        const std::size_t got = read_available(bytes, static_cast<std::size_t>(4 * n), stream);
+        const std::size_t got = source.read(bytes, static_cast<std::size_t>(4 * n));
         // An entry cut short by the end of the file keeps its standard colour.
         for (std::size_t k = 0; k < got / 4; ++k) {
             const std::uint8_t* e = bytes + 4 * k;
@@ -59,7 +121,7 @@ void read_color_table(BmpImage& image, const BmpInfoHeader& info, std::int64_t o
         first_white = static_cast<std::int32_t>(n);
     }
     for (std::int32_t k = first_white; k < entries; ++k) image.set_color(k, white_pixel);
-    skip_bytes(at_least_zero(off_bits - table_start - 4 * static_cast<std::int64_t>(entries)), stream);
+    source.skip(at_least_zero(off_bits - table_start - 4 * static_cast<std::int64_t>(entries)));
 }
 
 // Right shift that brings a mask's value down to five bits or fewer.
@@ -67,6 +129,24 @@ unsigned mask_shift(std::uint16_t mask) {
     unsigned shift = 0;
     for (; mask > 31; mask = static_cast<std::uint16_t>(mask >> 1)) ++shift;
     return shift;
+}
+
+// The masks of a 16-bit file, and the gap after them is passed over.
+WordFormat read_masks(const Headers& h, ByteSource& source) {
+    std::uint16_t masks[3] = {red_mask_555, green_mask_555, blue_mask_555};
+    std::int64_t gap = as_int32(h.file.bfOffBits) - std::int64_t{headers_size};
+    if (h.info.biCompression == bi_bitfields) {
+        // Only the low half of each 4-byte mask field counts.
+        std::uint8_t bytes[12];
+        const std::size_t got = source.read(bytes, sizeof bytes);
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (4 * c + 2 <= got) masks[c] = get_le16(bytes + 4 * c);
+        }
+        gap -= 12;
+    }
+    source.skip(at_least_zero(gap));
+    return WordFormat{{masks[0], mask_shift(masks[0])}, {masks[1], mask_shift(masks[1])},
+                      {masks[2], mask_shift(masks[2])}};
 }
 
 // The buffers of one tile of stored rows.
@@ -97,17 +177,13 @@ void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
 
 // Rows of 1, 4, 8, 24 and 32 bits, bottom row first, until one is cut
 // short; the rows above it stay white.
-void read_rows(BmpImage& image, const TileBuffer& tiles, std::FILE* stream) {
-    Pixel palette[256];
-    for (std::int32_t n = 0; n < 256; ++n) palette[n] = image.get_color(n);
+void read_rows(BmpImage& image, const TileBuffer& tiles, ByteSource& source) {
     std::int32_t top = image.height() - 1;
     while (top >= 0) {
         const std::int32_t first = top / tiles.rows * tiles.rows;
         std::int32_t whole = 0;
-        while (whole < top - first + 1 && read_available(tiles.slot(whole), tiles.row_bytes, stream) == tiles.row_bytes) {
-            ++whole;
-        }
-        if (whole > 0) unpack_tile(image, palette, RowTile{tiles.bytes.get(), tiles.stride, top - whole + 1, whole});
+        while (whole < top - first + 1 && source.read(tiles.slot(whole), tiles.row_bytes) == tiles.row_bytes) ++whole;
+        if (whole > 0) unpack_tile(image, RowTile{tiles.bytes.get(), tiles.stride, top - whole + 1, whole});
         const bool cut = whole < top - first + 1;
         top -= whole;
         if (cut) break;
@@ -118,24 +194,7 @@ void read_rows(BmpImage& image, const TileBuffer& tiles, std::FILE* stream) {
 // 16-bit rows: every pixel is converted, also past the end of the file,
 // where the last word read stands in for the missing ones (and black
 // before any word has arrived).
-bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t off_bits, std::FILE* stream) {
-    std::uint16_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // five bits a channel
-    std::int64_t gap = off_bits - headers_size;
-    if (info.biCompression == bi_bitfields) {
-        // Only the low half of each 4-byte mask field counts.
-        std::uint8_t bytes[12];
-        const std::size_t got = read_available(bytes, sizeof bytes, stream);
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (4 * c + 2 <= got) masks[c] = get_le16(bytes + 4 * c);
-        }
-        gap -= 12;
-    }
-    skip_bytes(at_least_zero(gap), stream);
-    const WordFormat format{{masks[0], mask_shift(masks[0])}, {masks[1], mask_shift(masks[1])},
-                            {masks[2], mask_shift(masks[2])}};
-
-    TileBuffer tiles;
-    if (!tiles.allocate(row_stride(image.width(), 16), image.height())) return refuse_header(image);
+void read_16_bit_rows(BmpImage& image, const WordFormat& format, const TileBuffer& tiles, ByteSource& source) {
     std::uint16_t last = 0;
     std::int32_t words[256];
     std::int32_t top = image.height() - 1;
@@ -144,7 +203,7 @@ bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t
         std::int32_t rows = 0;
         bool cut = false;
         while (rows < top - first + 1 && !cut) {
-            const std::size_t got = read_available(tiles.slot(rows), tiles.row_bytes, stream);
+            const std::size_t got = source.read(tiles.slot(rows), tiles.row_bytes);
             cut = got < tiles.row_bytes;
             words[rows++] = static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image.width())));
         }
@@ -153,61 +212,42 @@ bool read_16_bit_pixels(BmpImage& image, const BmpInfoHeader& info, std::int64_t
         if (cut) break;
     }
     fill_rows(image, top, format.pixel(last));
-    return true;
 }
 
 }  // namespace
 
-bool BmpImage::read_file(const char* path) {
-    std::FILE* stream = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    // Rows come from the system in large blocks rather than one call each.
-    RawArray<char> buffer;
-    if (stream != nullptr && (buffer = allocate_array<char>(read_buffer_bytes))) {
-        std::setvbuf(stream, buffer.get(), _IOFBF, read_buffer_bytes);
-    }
-    const bool ok = read_stream(stream);
-    if (stream != nullptr) std::fclose(stream);
-    return ok;
-}
-
-bool BmpImage::read_stream(std::FILE* stream) {
-    if (stream == nullptr) {
-        set_bit_depth(1);
-        set_size(1, 1);
-        return false;
-    }
-    BmpFileHeader file;
-    BmpInfoHeader info;
-    const bool complete = read_headers(stream, file, info);
-    // A missing signature leaves the image untouched; a signature that did
-    // not arrive leaves the record's own, and the short header is refused.
-    if (file.bfType != bmp_signature) return false;
-    if (!complete) return refuse_header(*this);
+Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& options, ReadInfo& info) {
+    Headers h;
+    const Status header = read_header(source, h, info);
+    if (header == Status::not_bmp) return header;  // the image is left alone
+    if (header != Status::ok) return refuse(image, header);
 
     // The resolution is taken before any test, so refused files keep it.
-    set_pels_per_meter(info.biXPelsPerMeter, info.biYPelsPerMeter);
-    if (!is_readable_format(info)) return refuse_header(*this);
-    set_bit_depth(info.biBitCount);
-    // Negative heights (top-down rows) are refused.
-    if (info.biWidth <= 0 || info.biHeight <= 0) return refuse_header(*this);
-    const std::uint64_t pixels = static_cast<std::uint64_t>(info.biWidth) * static_cast<std::uint64_t>(info.biHeight);
-    if (pixels > read_pixel_limit()) return refuse_header(*this);
+    image.set_pels_per_meter(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);
+    const std::uint64_t limit = options.pixel_limit != 0 ? options.pixel_limit : read_pixel_limit();
+    const Status layout = check_layout(h.info, limit, info);
+    if (layout != Status::ok) return refuse(image, layout);
+
+    image.set_bit_depth(h.info.biBitCount);
     // Every pixel is set below: from the file, or white (16 bits: the last
     // word) where the file ends.
-    if (!set_size_for_overwrite(info.biWidth, info.biHeight)) return refuse_header(*this);
-
-    const std::int64_t off_bits = as_int32(file.bfOffBits);
-    if (bit_depth_ == 16) return read_16_bit_pixels(*this, info, off_bits, stream);
-
     TileBuffer tiles;
-    if (!tiles.allocate(row_stride(width_, bit_depth_), height_)) return refuse_header(*this);
-    if (has_palette_) {
-        read_color_table(*this, info, off_bits, stream);
-    } else {
-        skip_bytes(at_least_zero(off_bits - headers_size), stream);
+    if (!image.set_size_for_overwrite(h.info.biWidth, h.info.biHeight) ||
+        !tiles.allocate(row_stride(image.width(), image.bit_depth()), image.height())) {
+        return refuse(image, Status::out_of_memory);
     }
-    read_rows(*this, tiles, stream);
-    return true;
+    if (image.bit_depth() == 16) {
+        read_16_bit_rows(image, read_masks(h, source), tiles, source);
+    } else {
+        if (image.has_color_table()) {
+            read_color_table(image, h, source);
+        } else {
+            source.skip(at_least_zero(as_int32(h.file.bfOffBits) - std::int64_t{headers_size}));
+        }
+        read_rows(image, tiles, source);
+    }
+    info.has_alpha = image.bit_depth() == 32;
+    return source.ended() ? Status::truncated : Status::ok;
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

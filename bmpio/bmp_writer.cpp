@@ -13,6 +13,9 @@
 namespace tamrik {
 namespace {
 
+// The stream buffer of large files.
+constexpr std::size_t write_buffer_bytes = std::size_t{1} << 20;
+
 std::int32_t stored_resolution(std::int32_t pels_per_meter) {
     return pels_per_meter == 0 ? default_pels_per_meter : pels_per_meter;
 }

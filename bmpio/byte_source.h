@@ -24,6 +24,8 @@ public:
     // a regular file); known() tells.
     bool known() const noexcept { return size_known_; }
     std::uint64_t remaining() const noexcept;
+    // A read came up short: the data ended before what was asked.
+    bool ended() const noexcept { return ended_; }
 
 private:
     ByteSource() = default;

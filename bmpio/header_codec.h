@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bmpio/byte_source.h"
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik {
@@ -19,9 +20,10 @@ void encode_info_header(const BmpInfoHeader& header, std::uint8_t out[info_heade
 bool decode_file_header(const std::uint8_t* in, std::size_t available, BmpFileHeader& header);
 bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHeader& header);
 
-// Reads the 54 header bytes at the stream's position (nothing once its
-// end-of-file indicator is set) and decodes them as above. True when all 54
-// arrived.
+// Reads the 54 header bytes at the source's position and decodes them as
+// above. True when all 54 arrived.
+bool read_headers(detail::ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info);
+// The same from a stream (nothing once its end-of-file indicator is set).
 bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info);
 
 }  // namespace tamrik

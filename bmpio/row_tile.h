@@ -53,10 +53,4 @@ void for_each_column_group(Image& image, const RowTile& tile, std::size_t group_
     }
 }
 
-// Stream buffers of the files that the writer and the reader open: the
-// writer's for large files only, the reader's (which cannot know the size
-// in advance) small enough for small files.
-constexpr std::size_t write_buffer_bytes = std::size_t{1} << 20;
-constexpr std::size_t read_buffer_bytes = std::size_t{64} << 10;
-
 }  // namespace tamrik

@@ -4,6 +4,7 @@
 
 #include "bmpio/row_unpackers.h"
 
+#include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 
 namespace tamrik {
@@ -17,6 +18,17 @@ struct Load32 {
 struct Load24 {
     static constexpr std::size_t bytes = 3;
     Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 0}; }
+};
+
+// The full decoder's pixels without an alpha channel of their own.
+struct LoadOpaque24 {
+    static constexpr std::size_t bytes = 3;
+    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 255}; }
+};
+
+struct LoadOpaque32 {
+    static constexpr std::size_t bytes = 4;
+    Pixel operator()(const std::uint8_t* in) const { return Pixel{in[0], in[1], in[2], 255}; }
 };
 
 template <class Load>
@@ -42,6 +54,20 @@ void unpack_indices(BmpImage& image, const Pixel* palette, const RowTile& tile) 
     });
 }
 
+// The one dispatch on the stored depth. At 1, 4 and 8 bits an index takes
+// the whole colour-table entry, white past the table.
+void unpack_at_depth(BmpImage& image, std::int32_t depth, const RowTile& tile) {
+    Pixel palette[256];
+    for (std::int32_t n = 0; n < color_table_entries(depth); ++n) palette[n] = image.get_color(n);
+    switch (depth) {
+        case 1: return unpack_indices<1>(image, palette, tile);
+        case 4: return unpack_indices<4>(image, palette, tile);
+        case 8: return unpack_indices<8>(image, palette, tile);
+        case 24: return unpack_direct<Load24>(image, tile);
+        default: return unpack_direct<Load32>(image, tile);
+    }
+}
+
 // One row through the tile unpacker, for the single-row operations. The
 // length test is made in 64 bits, so that no product of a wide row can
 // overflow.
@@ -49,29 +75,18 @@ bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buf
                     std::int32_t row) {
     const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
     if (static_cast<std::int64_t>(length) * 8 < bits) return false;
-    Pixel palette[256];
-    for (std::int32_t n = 0; n < 256; ++n) palette[n] = image.get_color(n);
     const RowTile tile{const_cast<std::uint8_t*>(buffer), 0, std::clamp(row, 0, image.height() - 1), 1};
-    switch (depth) {
-        case 1: unpack_indices<1>(image, palette, tile); break;
-        case 4: unpack_indices<4>(image, palette, tile); break;
-        case 8: unpack_indices<8>(image, palette, tile); break;
-        case 24: unpack_direct<Load24>(image, tile); break;
-        default: unpack_direct<Load32>(image, tile); break;
-    }
+    unpack_at_depth(image, depth, tile);
     return true;
 }
 
 }  // namespace
 
-void unpack_tile(BmpImage& image, const Pixel* palette, const RowTile& tile) {
-    switch (image.bit_depth()) {
-        case 1: return unpack_indices<1>(image, palette, tile);
-        case 4: return unpack_indices<4>(image, palette, tile);
-        case 8: return unpack_indices<8>(image, palette, tile);
-        case 24: return unpack_direct<Load24>(image, tile);
-        default: return unpack_direct<Load32>(image, tile);
-    }
+void unpack_tile(BmpImage& image, const RowTile& tile) { unpack_at_depth(image, image.bit_depth(), tile); }
+
+void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile) {
+    if (depth == 24) return unpack_direct<LoadOpaque24>(image, tile);
+    return unpack_direct<LoadOpaque32>(image, tile);
 }
 
 void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile, const std::int32_t* words,

@@ -9,10 +9,12 @@
 namespace tamrik {
 
 // Unpacks a tile of stored rows of 1, 4, 8, 24 or 32 bits into the image,
-// whose size and depth are final. At 1, 4 and 8 bits an index becomes the
-// whole colour-table entry of palette (alpha included); at 24 bits alpha
-// becomes 0. Bits past a row's last pixel and pad bytes are ignored.
-void unpack_tile(BmpImage& image, const Pixel* palette, const RowTile& tile);
+// whose size, depth and colour table are final. At 1, 4 and 8 bits an
+// index becomes the whole colour-table entry (alpha included); at 24 bits
+// alpha becomes 0. Bits past a row's last pixel and pad bytes are ignored.
+void unpack_tile(BmpImage& image, const RowTile& tile);
+// A tile of stored 24- or 32-bit rows with alpha 255 in every pixel.
+void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile);
 
 // One 16-bit channel: mask the word, shift it down to five bits or fewer,
 // times 8.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "image/bit_depths.h"
 #include "image/int_pow.h"
 #include "image/pixel_storage.h"
 #include "image/standard_palettes.h"
@@ -12,10 +13,6 @@
 
 namespace tamrik {
 namespace {
-
-bool is_valid_depth(std::int32_t d) {
-    return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32;
-}
 
 bool is_palette_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8; }
 
@@ -125,7 +122,7 @@ bool BmpImage::set_size(std::int32_t width, std::int32_t height) {
 }
 
 bool BmpImage::set_bit_depth(std::int32_t bit_depth) {
-    if (!is_valid_depth(bit_depth)) return false;
+    if (!is_valid_bit_depth(bit_depth)) return false;
     bit_depth_ = bit_depth;
     has_palette_ = is_palette_depth(bit_depth);
     fill_standard_palette();
