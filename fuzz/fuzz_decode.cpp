@@ -17,9 +17,8 @@ using namespace tamrik_fuzz;
 
 namespace {
 
-// Most inputs are cheap: a low pixel limit, and the full cap for inputs
-// whose size is a multiple of 8.
-std::uint64_t limit_for(std::size_t size) { return size % 8 == 0 ? pixel_cap : std::uint64_t{1} << 12; }
+// The reserved byte at offset 6 picks the pixel limit.
+std::uint64_t limit_for(const std::uint8_t* data, std::size_t size) { return pixel_cap_for(size > 6 ? data[6] : 0); }
 
 void make_earlier(BmpImage& image) {
     image.set_size(3, 2);
@@ -29,7 +28,7 @@ void make_earlier(BmpImage& image) {
 }
 
 tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool allow_truncated) {
-    const std::uint64_t limit = limit_for(size);
+    const std::uint64_t limit = limit_for(data, size);
     const tamrik_test::ReferenceDecode e = tamrik_test::reference_decode(data, size, limit, allow_truncated);
     tamrik::ReadOptions options;
     options.formats = tamrik::Formats::all;

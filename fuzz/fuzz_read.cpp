@@ -105,7 +105,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const tamrik_test::ExpectedRead expected = tamrik_test::reference_read(data, size, pixel_cap);
+    // The reserved byte at offset 6, which the reader passes over, picks the
+    // pixel limit: cheap for most inputs, the full one for a few.
+    const std::uint64_t cap = pixel_cap_for(size > 6 ? data[6] : 0);
+    tamrik::set_read_pixel_limit(cap);
+    const tamrik_test::ExpectedRead expected = tamrik_test::reference_read(data, size, cap);
 
     BmpImage from_memory;
     make_earlier(from_memory);

@@ -21,10 +21,9 @@ using namespace tamrik_fuzz;
 
 namespace {
 
-// New sizes beyond the harnesses' pixel cap are not attempted; sides beyond
-// the 32-bit range are, as they must be refused before any allocation.
-constexpr std::uint64_t rescale_cap = pixel_cap;
-
+// New sizes beyond the input's pixel cap (the first byte picks it) are not
+// attempted; sides beyond the 32-bit range are, as they must be refused
+// before any allocation.
 int warnings_seen = 0;
 std::string last_warning;
 void record_warning(const char* text, std::size_t length) {
@@ -75,6 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
+    const std::uint64_t rescale_cap = pixel_cap_for(in.byte());
     const std::int32_t ow = in.byte() % 32 + 1;
     const std::int32_t oh = in.byte() % 32 + 1;
     const std::int32_t depths[] = {1, 4, 8, 16, 24, 32};

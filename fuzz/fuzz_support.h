@@ -14,12 +14,16 @@
 
 namespace tamrik_fuzz {
 
-// The reader's pixel limit in every harness (1 MiB of pixels): larger
-// headers are refused, so that the fuzzer looks for faults rather than
-// running out of memory, and no run spends long filling a big image that a
-// few header bytes announced. Nothing in the reader depends on the limit's
+// The reader's pixel limit in the harnesses (1 MiB of pixels at most):
+// larger headers are refused, so that the fuzzer looks for faults rather
+// than running out of memory. Most inputs get the cheap limit, so that no
+// run spends long filling a big image that a few header bytes announced;
+// one selector value in 256 (a byte of the input the call under test
+// ignores) gets the full one: a full-size input costs some 64 cheap ones. Nothing in the reader depends on the limit's
 // value; sizes near the 32-bit edges are the hostile-header tests' task.
 constexpr std::uint64_t pixel_cap = std::uint64_t{1} << 18;
+constexpr std::uint64_t cheap_pixel_cap = std::uint64_t{1} << 12;
+constexpr std::uint64_t pixel_cap_for(std::uint8_t selector) { return selector == 0xFF ? pixel_cap : cheap_pixel_cap; }
 
 // Called by every harness's LLVMFuzzerInitialize.
 void initialise();

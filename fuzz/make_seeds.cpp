@@ -116,9 +116,9 @@ void point_seeds() {
     save("vec2bmp", "edges", {0, 0, 0, 0, 0, 0, 255, 255, 120, 127, 200, 5, 1, 126});
 }
 
-// The rescale harness reads: width - 1, height - 1, depth index, four
-// colours, one byte per pixel, a colour-table flag, a resolution flag, the
-// mode, the size kind and value, the warnings flag.
+// The rescale harness reads: the pixel cap selector, width - 1, height - 1,
+// depth index, four colours, one byte per pixel, a colour-table flag, a
+// resolution flag, the mode, the size kind and value, the warnings flag.
 void rescale_seeds() {
     struct Seed {
         const char* name;
@@ -132,7 +132,7 @@ void rescale_seeds() {
         {"fit", 9, 4, 5, 'F', 0, 28},     {"unknown", 3, 3, 2, 'x', 0, 10}, {"huge", 0, 31, 3, 'W', 2, 0x7FFFFFFF},
     };
     for (const Seed& s : seeds) {
-        Bytes b = {s.w, s.h, s.depth};
+        Bytes b = {0, s.w, s.h, s.depth};
         for (int k = 0; k < 16; ++k) b.push_back(static_cast<std::uint8_t>(k * 53));
         for (int k = 0; k < (s.w + 1) * (s.h + 1); ++k) b.push_back(static_cast<std::uint8_t>(k % 5 == 0 ? k % 4 : k * 11));
         b.push_back(0);

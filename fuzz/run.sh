@@ -27,9 +27,13 @@ harnesses=("$@")
 src=$(cd "$(dirname "$0")/.." && pwd)
 bmpsuite=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}
 
-rm -rf "$build/fuzz-seeds" "$build/fuzz-logs"
+# Runs for other targets may go on beside this one: only this run's logs
+# are replaced, and the seeds are written again in place.
 mkdir -p "$build/fuzz-logs"
+for h in "${harnesses[@]}"; do rm -f "$build/fuzz-logs/$h.log"; done
 "$build/bin/fuzz_seeds" "$build/fuzz-seeds"
+started=$build/fuzz-logs/.started-$$
+touch "$started"
 
 run_one() {
     local h=$1
@@ -79,6 +83,7 @@ for h in "${harnesses[@]}"; do
 done
 if [ $status -ne 0 ]; then
     echo "crash inputs:"
-    find "$build/fuzz-artifacts" -type f -newer "$build/fuzz-seeds" -print
+    find "$build/fuzz-artifacts" -type f -newer "$started" -print
 fi
+rm -f "$started"
 exit $status
