@@ -16,6 +16,7 @@
 
 #include "tamrik/vec2bmp.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "peers.h"
 #include "reference_rescale.h"
 #include "tamrik/copies.h"
@@ -244,6 +245,29 @@ void register_image_benchmarks() {
     });
 }
 
+// WriteOptions::threads: a 4096 x 4096 write at 8 bits on every core the
+// system reports, with the caller's thread alone as the row's peer, to a
+// file and to memory.
+void register_threaded_write_benchmarks() {
+    const std::string path = out_path("threads-8.bmp");
+    for (const int threads : {0, 1}) {
+        const std::string impl = threads == 0 ? "ours" : "ours, 1 thread";
+        tamrik::WriteOptions options;
+        options.threads = threads;
+        add("write/8 on all cores/" + impl, [path, options](benchmark::State& s) {
+            const BmpImage& image = photo(8);
+            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok,
+                                         "write_bmp failed");
+        });
+        add("write/8 on all cores, to memory/" + impl, [options](benchmark::State& s) {
+            const BmpImage& image = photo(8);
+            std::vector<std::uint8_t> bytes;
+            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, bytes, options) == tamrik::Status::ok,
+                                         "write_bmp failed");
+        });
+    }
+}
+
 // Collects the median of every benchmark for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -290,6 +314,7 @@ int main(int argc, char** argv) {
     register_file_benchmarks();
     register_vec2bmp_benchmarks();
     register_image_benchmarks();
+    register_threaded_write_benchmarks();
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -73,6 +73,10 @@ struct WriteOptions {
     // alpha 0xFF000000 and the sRGB colour space, so that viewers show the
     // alpha. The default file keeps the 40-byte header; other depths ignore it.
     bool keep_alpha = false;
+    // Threads that pack the rows of a large image, the caller's among them;
+    // 0 takes one per processor the system reports, a negative count the
+    // caller's alone. Small images use fewer. The bytes are the same for
+    // every count, and a sink is called on the caller's thread only.
     int threads = 1;
 };
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "image/allocation.h"
+
+namespace tamrik::detail {
+
+// The threads that a threads option asks for: 0 is one per processor the
+// system reports, a negative count the caller's alone.
+int requested_threads(int threads);
+
+class TilePipeline;
+
+// What a pipeline runs: tiles 0, 1, ... are made into buffers (slots) on
+// every taking part thread, and each is handed over on the caller's thread
+// in tile order.
+class TileWork {
+public:
+    // On each thread: makes the tiles that pipeline.next gives, until it
+    // gives none.
+    virtual void make_tiles(TilePipeline& pipeline) = 0;
+    // On the caller's thread, tile by tile in order; false stops the run.
+    virtual bool hand_over(std::int32_t tile, std::size_t slot) = 0;
+
+protected:
+    ~TileWork() = default;
+};
+
+class TilePipeline {
+public:
+    // The tile to make next and the slot to make it in; false when every
+    // tile is taken or the run stopped. On the caller's thread it first
+    // hands over the tiles that are ready.
+    bool next(std::int32_t& tile, std::size_t& slot);
+    // tile, given by next with slot, is made.
+    void made(std::int32_t tile, std::size_t slot);
+
+    enum class Outcome : std::uint8_t { done, stopped, not_run };
+    // Runs work over tiles tiles on up to threads threads, the caller's
+    // among them, with slots buffers (at least one). A thread that cannot
+    // be started leaves its share to the others. done: every tile was
+    // handed over; stopped: a hand-over gave false; not_run: nothing was
+    // made (no memory for the pipeline's state).
+    static Outcome run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads);
+
+private:
+    TilePipeline(TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready)
+        : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)) {}
+    // With lock held: hands over the tiles ready in order, unlocking for
+    // each hand-over.
+    void hand_over_ready(std::unique_lock<std::mutex>& lock);
+    void finish();
+
+    TileWork& work_;
+    const std::int32_t tiles_;
+    const std::size_t slots_;
+    // Per slot: the tile made in it and not yet handed over, or -1.
+    RawArray<std::int32_t> ready_;
+    std::int32_t taken_ = 0;
+    std::int32_t handed_over_ = 0;
+    bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::thread::id caller_ = std::this_thread::get_id();
+};
+
+}  // namespace tamrik::detail
