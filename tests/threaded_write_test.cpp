@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -77,6 +79,12 @@ struct Shape {
     bool custom_table;
 };
 
+std::string name_of(const Shape& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + "_" + std::to_string(s.depth) +
+           (s.custom_table ? "_custom" : "");
+}
+void PrintTo(const Shape& s, std::ostream* out) { *out << name_of(s); }
+
 // Tiny (one tile, one thread), below the size that takes threads, and
 // large enough for several threads at every depth; at 1 bit only the last.
 const Shape shapes[] = {
@@ -111,11 +119,8 @@ TEST_P(ThreadedWrite, EveryThreadCountGivesTheSameBytes) {
     EXPECT_EQ(read_bytes(dir.file("many.bmp")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedWrite, testing::ValuesIn(shapes), [](const auto& info) {
-    const Shape& s = info.param;
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + "_" + std::to_string(s.depth) +
-           (s.custom_table ? "_custom" : "");
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedWrite, testing::ValuesIn(shapes),
+                         [](const auto& info) { return name_of(info.param); });
 
 // A stopping sink hears no call after the one that stopped it, and the bytes
 // before it are the file's, whichever call that is.
