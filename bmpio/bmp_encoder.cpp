@@ -62,6 +62,11 @@ bool BmpEncoder::prepare_threads(std::int32_t threads) {
     if (threads < 2) return false;
     const std::int32_t even_rows = height / (tiles_per_thread * threads);
     tile_rows_ = std::min(rows_per_tile(stride_, height), std::max(min_tile_rows, even_rows));
+    // The slots together stay within slots_budget, the rows of a very wide
+    // image then coming in shorter tiles.
+    constexpr std::uint64_t slots_budget = std::uint64_t{32} << 20;
+    const std::uint64_t budget_rows = slots_budget / (2 * static_cast<std::uint64_t>(threads) * stride_);
+    tile_rows_ = static_cast<std::int32_t>(std::clamp<std::uint64_t>(budget_rows, 1, static_cast<std::uint64_t>(tile_rows_)));
     threads = std::min(threads, tile_count());
     if (threads < 2) return false;
     const std::size_t slots = 2 * static_cast<std::size_t>(threads);

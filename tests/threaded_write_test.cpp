@@ -85,13 +85,14 @@ std::string name_of(const Shape& s) {
 }
 void PrintTo(const Shape& s, std::ostream* out) { *out << name_of(s); }
 
-// Tiny (one tile, one thread), below the size that takes threads, and
-// large enough for several threads at every depth; at 1 bit only the last.
+// Tiny (one tile, one thread), below the size that takes threads, large
+// enough for several threads at every depth (at 1 bit only the 4103-wide),
+// and rows so wide that many threads' buffers hold only a few each.
 const Shape shapes[] = {
     {1, 1, 1, false},       {37, 5, 4, false},      {613, 1201, 1, false},  {613, 1201, 4, false},
     {613, 1201, 8, false},  {613, 1201, 8, true},   {613, 1201, 16, false}, {613, 1201, 24, false},
     {613, 1201, 32, false}, {4103, 1030, 1, false}, {1501, 1030, 4, true},  {2900, 333, 8, false},
-    {2900, 333, 24, false},
+    {2900, 333, 24, false}, {40000, 120, 24, false},
 };
 
 class ThreadedWrite : public testing::TestWithParam<Shape> {};
@@ -105,7 +106,7 @@ TEST_P(ThreadedWrite, EveryThreadCountGivesTheSameBytes) {
     ASSERT_TRUE(image.write_file(dir.file("one.bmp").c_str()));
     ASSERT_EQ(read_bytes(dir.file("one.bmp")), expected);
 
-    for (const int threads : {2, 3, 8, 0, -1}) {
+    for (const int threads : {2, 3, 8, 64, 0, -1}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         Bytes out;
         ASSERT_EQ(tamrik::write_bmp(image, out, with_threads(threads)), Status::ok);
