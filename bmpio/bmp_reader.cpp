@@ -73,7 +73,11 @@ Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadIn
     // The fields of a 12-byte header lie elsewhere: whatever they read as,
     // that header is the reason.
     const auto refuse_as = [&out, &info](Status status, const char* detail) {
-        out.detail = info.biSize == 12 ? "12-byte OS/2 header" : detail;
+        if (info.biSize == 12) {
+            out.detail = "12-byte OS/2 header";
+            return Status::unsupported;
+        }
+        out.detail = detail;
         return status;
     };
     if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) {

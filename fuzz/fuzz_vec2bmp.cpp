@@ -50,7 +50,9 @@ void draw(Canvas& canvas, const std::uint8_t* data, std::size_t size) {
     canvas.square(data[last], data[last + 1]);
 }
 
-std::u16string wide(const std::string& narrow) { return std::u16string(narrow.begin(), narrow.end()); }
+std::basic_string<vec2bmp_char> wide(const std::string& narrow) {
+    return std::basic_string<vec2bmp_char>(narrow.begin(), narrow.end());
+}
 
 }  // namespace
 

@@ -79,6 +79,8 @@ const FileCase files[] = {
      0, 0, 0},
     {"OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.compression = 77; }); },
      Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
+    {"OS/2 header, width 0", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.width = 0; }); },
+     Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
     {"65535 x 65535", [] { return fixture([](BmpFixture& f) { f.width = 65535, f.height = 65535; }); },
      Status::too_many_pixels, "", 0, 0, 0},
 

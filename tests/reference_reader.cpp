@@ -34,19 +34,24 @@ std::vector<Pixel> standard_table(std::uint16_t bits) {
     return table;
 }
 
-Status layout_status(std::uint16_t bits, std::uint32_t compression, std::int64_t width, std::int64_t height,
-                     std::uint64_t pixel_limit) {
-    if (compression != 0 && compression != 3) return Status::unsupported;
-    if (compression == 3 && bits != 16) return Status::unsupported;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return bits == 2 || bits == 64 ? Status::unsupported : Status::bad_header;
-    }
-    if (width <= 0 || height == 0) return Status::bad_header;
-    if (height < 0) return Status::unsupported;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixel_limit) {
+Status layout_status(std::uint32_t info_size, std::uint16_t bits, std::uint32_t compression, std::int64_t width,
+                     std::int64_t height, std::uint64_t pixel_limit) {
+    Status status = Status::ok;
+    if (compression != 0 && compression != 3) {
+        status = Status::unsupported;
+    } else if (compression == 3 && bits != 16) {
+        status = Status::unsupported;
+    } else if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        status = bits == 2 || bits == 64 ? Status::unsupported : Status::bad_header;
+    } else if (width <= 0 || height == 0) {
+        status = Status::bad_header;
+    } else if (height < 0) {
+        status = Status::unsupported;
+    } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixel_limit) {
         return Status::too_many_pixels;
     }
-    return Status::ok;
+    // A 12-byte OS/2 header is the reason for every other refusal.
+    return status != Status::ok && info_size == 12 ? Status::unsupported : status;
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ ExpectedRead reference_read(const std::uint8_t* data, std::size_t size, std::uin
     e.takes_resolution = true;
     e.x_pels = static_cast<std::int32_t>(signed32(le32(info + 24)));
     e.y_pels = static_cast<std::int32_t>(signed32(le32(info + 28)));
-    e.status = layout_status(bits, compression, width, height, pixel_limit);
+    e.status = layout_status(info_size, bits, compression, width, height, pixel_limit);
     if (e.status != Status::ok) return e;
 
     e.depth = bits;

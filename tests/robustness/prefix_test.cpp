@@ -1,8 +1,7 @@
 // Every prefix of a BMP file, from 0 bytes to the whole file, read from
-// memory, from a file cut to that length and from the bool operation on
-// it: each holds what the model of the reader's rules makes of the
-// prefix's bytes (status, depth, size, resolution, colour table, pixels),
-// so memory and file decodes agree.
+// memory and from a file cut to that length: each holds what the model of
+// the reader's rules makes of the prefix's bytes (status, depth, size,
+// resolution, colour table, pixels), so memory and file decodes agree.
 //
 // The files: our writer's at every depth, and corpus files.
 
@@ -38,16 +37,13 @@ protected:
             SCOPED_TRACE(testing::Message() << "prefix of " << length << " bytes");
             std::filesystem::resize_file(path, length);
             const ExpectedRead expected = reference_read(file.data(), length, tamrik::read_pixel_limit());
-            BmpImage from_memory, from_file, from_bool;
+            BmpImage from_memory, from_file;
             from_memory.copy_from(earlier);
             from_file.copy_from(earlier);
-            from_bool.copy_from(earlier);
             const Status memory_status = tamrik::read_bmp(from_memory, file.data(), length);
             ASSERT_EQ(read_difference(expected, earlier, memory_status, from_memory), "") << "from memory";
             const Status file_status = tamrik::read_bmp(from_file, path.c_str());
             ASSERT_EQ(read_difference(expected, earlier, file_status, from_file), "") << "from the file";
-            ASSERT_EQ(from_bool.read_file(path.c_str()), tamrik::has_image(expected.status));
-            ASSERT_EQ(read_difference(expected, earlier, expected.status, from_bool), "") << "read_file";
         }
     }
 

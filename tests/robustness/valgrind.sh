@@ -18,7 +18,7 @@ memcheck() {
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q "$@"
 }
 
-memcheck "$build/bin/unit_tests" --gtest_filter='Corpus.*' --gtest_brief=1
+memcheck "$build/bin/unit_tests" --gtest_filter='ReadBmp.*:SafeFread.*' --gtest_brief=1
 memcheck "$build/bin/robustness_tests" --gtest_filter='Prefixes.*' --gtest_brief=1
 "$build/bin/fuzz_seeds" "$seeds"
 for harness in read inspect vec2bmp rescale copies; do
