@@ -48,35 +48,19 @@ Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
     return Status::ok;
 }
 
-// Smaller tiles than one thread packs, so that every thread gets several,
-// but not so small that columns are read in short runs; two slots a thread
-// let the threads pack ahead while the caller's hands rows over. Without
-// the memory for them the image is written on one thread.
-bool BmpEncoder::prepare_threads(std::int32_t threads) {
-    constexpr std::uint32_t min_bytes_per_thread = 128 * 1024;
-    constexpr std::int32_t tiles_per_thread = 4;
-    constexpr std::int32_t min_tile_rows = 16;
-    const std::int32_t height = image_->height();
-    threads = static_cast<std::int32_t>(std::min<std::uint32_t>(static_cast<std::uint32_t>(threads),
-                                                                layout_.image_bytes / min_bytes_per_thread));
-    if (threads < 2) return false;
-    const std::int32_t even_rows = height / (tiles_per_thread * threads);
-    tile_rows_ = std::min(rows_per_tile(stride_, height), std::max(min_tile_rows, even_rows));
-    // The slots together stay within slots_budget, the rows of a very wide
-    // image then coming in shorter tiles.
-    constexpr std::uint64_t slots_budget = std::uint64_t{32} << 20;
-    const std::uint64_t budget_rows = slots_budget / (2 * static_cast<std::uint64_t>(threads) * stride_);
-    tile_rows_ = static_cast<std::int32_t>(std::clamp<std::uint64_t>(budget_rows, 1, static_cast<std::uint64_t>(tile_rows_)));
-    threads = std::min(threads, tile_count());
-    if (threads < 2) return false;
-    const std::size_t slots = 2 * static_cast<std::size_t>(threads);
-    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows_) * stride_;
-    if (tile_bytes > std::numeric_limits<std::size_t>::max() / slots) return false;
-    rows_ = allocate_array<std::uint8_t>(slots * tile_bytes);
+// Without the memory for the threads' buffers the image is written on one
+// thread.
+bool BmpEncoder::prepare_threads(int threads) {
+    const TilePlan plan = plan_tiles(threads, stride_, image_->height(), layout_.image_bytes);
+    if (plan.threads < 2) return false;
+    const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * stride_;
+    if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return false;
+    rows_ = allocate_array<std::uint8_t>(plan.slots * tile_bytes);
     if (!rows_) return false;
-    std::memset(rows_.get(), 0, slots * tile_bytes);
-    threads_ = threads;
-    slots_ = slots;
+    std::memset(rows_.get(), 0, plan.slots * tile_bytes);
+    tile_rows_ = plan.rows;
+    threads_ = plan.threads;
+    slots_ = plan.slots;
     return true;
 }
 

@@ -26,7 +26,7 @@ public:
 private:
     class ThreadedRows;
 
-    bool prepare_threads(std::int32_t threads);
+    bool prepare_threads(int threads);
     std::size_t encode_prologue(std::uint8_t* out) const;
     std::int32_t tile_count() const { return (image_->height() + tile_rows_ - 1) / tile_rows_; }
     // Tile n of the file, counted from the first stored, in buffer.

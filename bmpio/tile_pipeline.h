@@ -14,13 +14,27 @@ namespace tamrik::detail {
 // system reports, a negative count the caller's alone.
 int requested_threads(int threads);
 
+// How the rows of a large image are shared among threads: tiles of rows
+// rows, in slots buffers of one tile. threads is 1 (and the plan unused)
+// where threads do not pay: too few bytes or rows.
+struct TilePlan {
+    std::int32_t threads = 1;
+    std::int32_t rows = 0;
+    std::size_t slots = 1;
+};
+TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::uint64_t image_bytes);
+
 class TilePipeline;
 
 // What a pipeline runs: tiles 0, 1, ... are made into buffers (slots) on
 // every taking part thread, and each is handed over on the caller's thread
-// in tile order.
+// in tile order. With an ordered fill, each slot is first filled on the
+// caller's thread in tile order.
 class TileWork {
 public:
+    // On the caller's thread, tile by tile in order, when run with
+    // ordered_fill; false: this tile is the last.
+    virtual bool fill(std::int32_t, std::size_t) { return true; }
     // On each thread: makes the tiles that pipeline.next gives, until it
     // gives none.
     virtual void make_tiles(TilePipeline& pipeline) = 0;
@@ -46,21 +60,26 @@ public:
     // be started leaves its share to the others. done: every tile was
     // handed over; stopped: a hand-over gave false; not_run: nothing was
     // made (no memory for the pipeline's state).
-    static Outcome run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads);
+    static Outcome run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads, bool ordered_fill = false);
 
 private:
-    TilePipeline(TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready)
-        : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)) {}
+    TilePipeline(TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready, bool ordered_fill)
+        : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)), filled_(ordered_fill ? 0 : tiles) {}
     // With lock held: hands over the tiles ready in order, unlocking for
     // each hand-over.
     void hand_over_ready(std::unique_lock<std::mutex>& lock);
+    // With lock held: fills the tiles that have free slots, unlocking for
+    // each fill.
+    void fill_free(std::unique_lock<std::mutex>& lock);
     void finish();
 
     TileWork& work_;
-    const std::int32_t tiles_;
+    std::int32_t tiles_;
     const std::size_t slots_;
     // Per slot: the tile made in it and not yet handed over, or -1.
     RawArray<std::int32_t> ready_;
+    // Tiles that may be taken: all of them without an ordered fill.
+    std::int32_t filled_;
     std::int32_t taken_ = 0;
     std::int32_t handed_over_ = 0;
     bool stopped_ = false;
