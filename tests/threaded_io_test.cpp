@@ -1,12 +1,14 @@
-// Writing with several threads: every thread count gives the bytes of the
-// caller's thread alone, through every write form, and a sink hears the
-// bytes on the caller's thread, in order, up to the call that stops it.
-// The tsan preset runs this suite under ThreadSanitizer.
+// Writing and reading with several threads: every thread count gives the
+// bytes (the image) of the caller's thread alone, through every form, also
+// from files cut short, and a sink hears the bytes on the caller's thread,
+// in order, up to the call that stops it. The tsan preset runs these suites
+// under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -28,8 +30,9 @@ using namespace tamrik_test;
 
 namespace {
 
-WriteOptions with_threads(int threads) {
-    WriteOptions options;
+template <class Options = WriteOptions>
+Options with_threads(int threads) {
+    Options options;
     options.threads = threads;
     return options;
 }
@@ -121,6 +124,70 @@ TEST_P(ThreadedWrite, EveryThreadCountGivesTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedWrite, testing::ValuesIn(shapes),
+                         [](const auto& info) { return name_of(info.param); });
+
+// Size, depth, colour table and every pixel with its alpha.
+testing::AssertionResult same_image(const BmpImage& a, const BmpImage& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.bit_depth() != b.bit_depth()) {
+        return testing::AssertionFailure() << "shape differs";
+    }
+    for (int n = 0; a.has_color_table() && n < a.color_count(); ++n) {
+        const Pixel x = a.get_color(n), y = b.get_color(n);
+        if (x.red != y.red || x.green != y.green || x.blue != y.blue || x.alpha != y.alpha) {
+            return testing::AssertionFailure() << "colour " << n << " differs";
+        }
+    }
+    for (int i = 0; i < a.width(); ++i) {
+        for (int j = 0; j < a.height(); ++j) {
+            const Pixel x = a.at(i, j), y = b.at(i, j);
+            if (x.red != y.red || x.green != y.green || x.blue != y.blue || x.alpha != y.alpha) {
+                return testing::AssertionFailure() << "pixel " << i << ", " << j << " differs";
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+class ThreadedRead : public testing::TestWithParam<Shape> {};
+
+// From memory, a path and a stream, whole and cut short in the first row,
+// inside a tile, and in the last row.
+TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
+    const Shape shape = GetParam();
+    Bytes file;
+    ASSERT_EQ(tamrik::write_bmp(picture(shape.width, shape.height, shape.depth, shape.custom_table), file),
+              Status::ok);
+    const std::size_t pixel_bytes = file.size() - le32(file, 10);
+    for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5, std::size_t{3}}) {
+        if (cut >= pixel_bytes) continue;  // a tiny image has no row to cut into
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        const std::size_t size = file.size() - cut;
+        BmpImage expected;
+        const Status status = tamrik::read_bmp(expected, file.data(), size);
+        ASSERT_EQ(status, cut == 0 ? Status::ok : Status::truncated);
+        for (const int threads : {2, 5, 64, 0}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            BmpImage image;
+            EXPECT_EQ(tamrik::read_bmp(image, file.data(), size, with_threads<tamrik::ReadOptions>(threads)), status);
+            EXPECT_TRUE(same_image(image, expected));
+        }
+    }
+    TempDir dir;
+    write_bytes(dir.file("in.bmp"), file);
+    BmpImage expected;
+    ASSERT_TRUE(expected.read_file(dir.file("in.bmp").c_str()));
+    BmpImage image;
+    ASSERT_EQ(tamrik::read_bmp(image, dir.file("in.bmp").c_str(), with_threads<tamrik::ReadOptions>(3)), Status::ok);
+    EXPECT_TRUE(same_image(image, expected));
+    std::FILE* stream = std::fopen(dir.file("in.bmp").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    BmpImage streamed;
+    EXPECT_EQ(tamrik::read_bmp(streamed, stream, with_threads<tamrik::ReadOptions>(4)), Status::ok);
+    std::fclose(stream);
+    EXPECT_TRUE(same_image(streamed, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedRead, testing::ValuesIn(shapes),
                          [](const auto& info) { return name_of(info.param); });
 
 // A stopping sink hears no call after the one that stopped it, and the bytes
