@@ -9,8 +9,13 @@
 namespace tamrik::detail {
 
 int requested_threads(int threads) {
+#ifdef TAMRIK_HAS_THREADS
     if (threads == 0) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::max(threads, 1);
+#else
+    static_cast<void>(threads);
+    return 1;
+#endif
 }
 
 // Smaller tiles than one thread takes, so that every thread gets several,
@@ -39,6 +44,8 @@ TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::u
     plan.slots = 2 * static_cast<std::size_t>(plan.threads);
     return plan;
 }
+
+#ifdef TAMRIK_HAS_THREADS
 
 void TilePipeline::hand_over_ready(std::unique_lock<std::mutex>& lock) {
     while (!stopped_ && handed_over_ < tiles_) {
@@ -122,5 +129,13 @@ TilePipeline::Outcome TilePipeline::run(TileWork& work, std::int32_t tiles, std:
     for (std::thread& helper : helpers) helper.join();
     return pipeline.stopped_ ? Outcome::stopped : Outcome::done;
 }
+
+#else
+
+bool TilePipeline::next(std::int32_t&, std::size_t&) { return false; }
+void TilePipeline::made(std::int32_t, std::size_t) {}
+TilePipeline::Outcome TilePipeline::run(TileWork&, std::int32_t, std::size_t, int, bool) { return Outcome::not_run; }
+
+#endif
 
 }  // namespace tamrik::detail
