@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -91,15 +93,36 @@ std::size_t file_size(const std::string& path) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-// The limit for file output through the stream library: the same bytes in
-// row-sized blocks.
-void raw_write(benchmark::State& state, const std::string& path, std::size_t bytes, std::size_t row) {
-    std::vector<std::uint8_t> block(row, 0x5A);
+// Dirty pages of the previous file are written out before each timed
+// write, so that no write pays for the one before it.
+void settle(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+// Runs write() once per iteration, each after settling the file it wrote.
+template <class Write>
+void timed_writes(benchmark::State& state, const std::string& path, Write write) {
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (std::size_t done = 0; done < bytes; done += row) std::fwrite(block.data(), 1, std::min(row, bytes - done), f);
-        std::fclose(f);
+        state.PauseTiming();
+        settle(path);
+        state.ResumeTiming();
+        write();
     }
+    settle(path);
+}
+
+// The limit for file output through the stream library: the file's bytes
+// in one fwrite.
+void raw_write(benchmark::State& state, const std::string& path, std::size_t bytes) {
+    const std::vector<std::uint8_t> block(bytes, 0x5A);
+    timed_writes(state, path, [&] {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::fclose(f);
+    });
 }
 
 void raw_read(benchmark::State& state, const std::string& path, std::size_t row) {
@@ -119,8 +142,38 @@ void fail_unless(benchmark::State& state, bool ok, const char* what) {
 
 using Run = std::function<void(benchmark::State&)>;
 
+// Resident memory in KiB from /proc/self/status: "VmRSS" now or "VmHWM",
+// the peak since the last reset.
+long status_kib(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::strtol(line + n + 1, nullptr, 10);
+    }
+    std::fclose(f);
+    return kib;
+}
+
+// getrusage's peak never comes down within a process, so each workload's
+// peak is taken from the same counter after resetting it (clear_refs 5)
+// to the resident size at its start.
+void reset_peak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return;
+    std::fputs("5", f);
+    std::fclose(f);
+}
+
 void add(const std::string& name, Run run) {
-    benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& s) { run(s); })
+    benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& s) {
+        reset_peak();
+        const long base = status_kib("VmRSS");
+        run(s);
+        s.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
+    })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -131,15 +184,15 @@ void register_file_benchmarks() {
         const std::string ours = out_path("ours-" + d + ".bmp");
         add("write/" + d + "/ours", [depth, ours](benchmark::State& s) {
             const BmpImage& image = photo(depth);
-            for (auto _ : s) fail_unless(s, image.write_file(ours.c_str()), "write_file failed");
+            timed_writes(s, ours, [&] { fail_unless(s, image.write_file(ours.c_str()), "write_file failed"); });
         });
-        add("read/" + d + "/ours", [depth, ours](benchmark::State& s) {
+        add("read/" + d + " into an existing image/ours", [depth, ours](benchmark::State& s) {
             if (file_size(ours) == 0) photo(depth).write_file(ours.c_str());
             BmpImage image;
             for (auto _ : s) fail_unless(s, image.read_file(ours.c_str()), "read_file failed");
         });
         // As the peers do: new pixel memory for every file.
-        add("read/" + d + " into a new image/ours", [depth, ours](benchmark::State& s) {
+        add("read/" + d + "/ours", [depth, ours](benchmark::State& s) {
             if (file_size(ours) == 0) photo(depth).write_file(ours.c_str());
             for (auto _ : s) {
                 BmpImage image;
@@ -148,7 +201,8 @@ void register_file_benchmarks() {
         });
         const std::size_t row = ((static_cast<std::size_t>(side) * depth + 31) / 32) * 4;
         const std::string raw = out_path("raw-" + d + ".bin");
-        add("write/" + d + "/raw fwrite", [raw, row](benchmark::State& s) { raw_write(s, raw, row * side, row); });
+        const std::size_t file_bytes = row * side + 54 + (depth <= 8 ? 4u << depth : 0u);
+        add("write/" + d + "/one fwrite", [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes); });
         add("read/" + d + "/raw fread", [raw, row](benchmark::State& s) {
             if (file_size(raw) == 0) {
                 std::vector<std::uint8_t> block(row * side);
@@ -164,7 +218,7 @@ void register_file_benchmarks() {
             if (bench::stb_available()) {
                 add("write/" + d + "/stb", [stb, channels](benchmark::State& s) {
                     const auto& px = interleaved(channels, false);
-                    for (auto _ : s) fail_unless(s, bench::stb_write_bmp(stb, px), "stbi_write_bmp failed");
+                    timed_writes(s, stb, [&] { fail_unless(s, bench::stb_write_bmp(stb, px), "stbi_write_bmp failed"); });
                 });
                 add("read/" + d + "/stb", [stb, channels](benchmark::State& s) {
                     if (file_size(stb) == 0) bench::stb_write_bmp(stb, interleaved(channels, false));
@@ -174,7 +228,7 @@ void register_file_benchmarks() {
             if (bench::opencv_available()) {
                 add("write/" + d + "/opencv", [cv, channels](benchmark::State& s) {
                     const auto& px = interleaved(channels, true);
-                    for (auto _ : s) fail_unless(s, bench::opencv_write_bmp(cv, px), "cv::imwrite failed");
+                    timed_writes(s, cv, [&] { fail_unless(s, bench::opencv_write_bmp(cv, px), "cv::imwrite failed"); });
                 });
                 add("read/" + d + "/opencv", [cv, channels](benchmark::State& s) {
                     if (file_size(cv) == 0) bench::opencv_write_bmp(cv, interleaved(channels, true));
@@ -208,20 +262,33 @@ void register_vec2bmp_benchmarks() {
         for (auto _ : s) benchmark::DoNotOptimize(convert(in.c_str(), out.c_str()));
         dlclose(module);
     });
-    add("vec2bmp/2000 records/raw fwrite", [bmp](benchmark::State& s) { raw_write(s, bmp + ".raw", 8222, 8222); });
+    add("vec2bmp/2000 records/one fwrite", [bmp](benchmark::State& s) { raw_write(s, bmp + ".raw", 8222); });
 }
 
 void register_image_benchmarks() {
     for (int percent : {66, 150}) {
-        const std::string p = "rescale/P " + std::to_string(percent);
-        add(p + "/ours", [percent](benchmark::State& s) {
-            for (auto _ : s) {
-                s.PauseTiming();
-                BmpImage image(photo(24));
-                s.ResumeTiming();
-                fail_unless(s, tamrik::rescale(image, 'P', percent), "rescale failed");
+        // One thread, and every core against OpenCV's own default threads.
+        for (int threads : {1, 0}) {
+            const std::string p = "rescale/P " + std::to_string(percent) + (threads == 0 ? " all cores" : "");
+            add(p + "/ours", [percent, threads](benchmark::State& s) {
+                tamrik::RescaleOptions options;
+                options.threads = threads;
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    BmpImage image(photo(24));
+                    s.ResumeTiming();
+                    fail_unless(s, tamrik::rescale(image, 'P', percent, options), "rescale failed");
+                }
+            });
+            if (bench::opencv_available()) {
+                add(p + "/opencv", [percent, threads](benchmark::State& s) {
+                    const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
+                    const auto& px = interleaved(3, true);
+                    for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n, threads == 1), "cv::resize failed");
+                });
             }
-        });
+        }
+        const std::string p = "rescale/P " + std::to_string(percent);
         add(p + "/naive per-pixel", [percent](benchmark::State& s) {
             const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
             for (auto _ : s) {
@@ -229,13 +296,6 @@ void register_image_benchmarks() {
                 benchmark::DoNotOptimize(resized.width());
             }
         });
-        if (bench::opencv_available()) {
-            add(p + "/opencv", [percent](benchmark::State& s) {
-                const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
-                const auto& px = interleaved(3, true);
-                for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n), "cv::resize failed");
-            });
-        }
     }
     add("copy_region/2048 x 2048/ours", [](benchmark::State& s) {
         BmpImage& source = photo(24);
@@ -268,8 +328,9 @@ void register_threaded_benchmarks() {
         });
         add("write/8 on all cores/" + impl, [path, options](benchmark::State& s) {
             const BmpImage& image = photo(8);
-            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok,
-                                         "write_bmp failed");
+            timed_writes(s, path, [&] {
+                fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok, "write_bmp failed");
+            });
         });
         add("write/8 on all cores, to memory/" + impl, [options](benchmark::State& s) {
             const BmpImage& image = photo(8);
@@ -280,44 +341,58 @@ void register_threaded_benchmarks() {
     }
 }
 
-// Collects the median of every benchmark for the table.
+// Collects the median time and peak memory of every benchmark for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    struct Median {
+        double ms = 0, peak_mib = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            Median& m = medians[run.run_name.function_name];
+            m.ms = run.GetAdjustedRealTime();
+            const auto peak = run.counters.find("peak_MiB");
+            if (peak != run.counters.end()) m.peak_mib = peak->second.value;
         }
     }
-    std::map<std::string, double> medians;
+    std::map<std::string, Median> medians;
 };
 
-void print_table(const std::map<std::string, double>& medians) {
-    // Workload -> (implementation -> ms)
-    std::map<std::string, std::map<std::string, double>> rows;
-    std::vector<std::string> order;
-    for (const auto& [name, ms] : medians) {
+void print_table(const std::map<std::string, TableReporter::Median>& medians) {
+    // Workload -> (implementation -> median)
+    std::map<std::string, std::map<std::string, TableReporter::Median>> rows;
+    for (const auto& [name, median] : medians) {
         const std::size_t cut = name.rfind('/');
-        const std::string workload = name.substr(0, cut);
-        if (rows.find(workload) == rows.end()) order.push_back(workload);
-        rows[workload][name.substr(cut + 1)] = ms;
+        rows[name.substr(0, cut)][name.substr(cut + 1)] = median;
     }
-    std::printf("\n| workload | ours (ms) | peer | peer (ms) | ours / peer |\n|---|---:|---|---:|---:|\n");
+    std::printf("\n| workload | ours (ms) | ours peak (MiB) | peer | peer (ms) | peer peak (MiB) | ours / peer |\n"
+                "|---|---:|---:|---|---:|---:|---:|\n");
     for (const auto& [workload, impls] : rows) {
         const auto ours = impls.find("ours");
-        for (const auto& [impl, ms] : impls) {
+        for (const auto& [impl, m] : impls) {
             if (impl == "ours") continue;
             if (ours == impls.end()) {
-                std::printf("| %s | - | %s | %.3f | - |\n", workload.c_str(), impl.c_str(), ms);
+                std::printf("| %s | - | - | %s | %.3f | %.0f | - |\n", workload.c_str(), impl.c_str(), m.ms, m.peak_mib);
             } else {
-                std::printf("| %s | %.3f | %s | %.3f | %.2f |\n", workload.c_str(), ours->second, impl.c_str(), ms,
-                            ours->second / ms);
+                std::printf("| %s | %.3f | %.0f | %s | %.3f | %.0f | %.2f |\n", workload.c_str(), ours->second.ms,
+                            ours->second.peak_mib, impl.c_str(), m.ms, m.peak_mib, ours->second.ms / m.ms);
             }
         }
-        if (impls.size() == 1 && ours != impls.end()) std::printf("| %s | %.3f | | | |\n", workload.c_str(), ours->second);
+        if (impls.size() == 1 && ours != impls.end()) {
+            std::printf("| %s | %.3f | %.0f | | | | |\n", workload.c_str(), ours->second.ms, ours->second.peak_mib);
+        }
     }
+}
+
+// The inputs are made before any workload runs, so that no workload's peak
+// memory holds them.
+void prepare_inputs() {
+    for (int depth : {1, 4, 8, 16, 24, 32}) photo(depth);
+    for (int channels : {3, 4})
+        for (bool bgr : {false, true}) interleaved(channels, bgr);
 }
 
 }  // namespace
@@ -328,6 +403,7 @@ int main(int argc, char** argv) {
     register_image_benchmarks();
     register_threaded_benchmarks();
     benchmark::Initialize(&argc, argv);
+    prepare_inputs();
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_table(reporter.medians);

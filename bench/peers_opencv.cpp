@@ -22,9 +22,11 @@ bool opencv_write_bmp(const std::string& path, const Interleaved& image) { retur
 
 bool opencv_read(const std::string& path) { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }
 
-bool opencv_resize(const Interleaved& image, int width, int height) {
+bool opencv_resize(const Interleaved& image, int width, int height, bool one_thread) {
+    cv::setNumThreads(one_thread ? 1 : -1);
     cv::Mat out;
     cv::resize(as_mat(image), out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    cv::setNumThreads(1);
     return !out.empty();
 }
 

@@ -1,6 +1,4 @@
 #include <cstdio>
-#include <exception>
-#include <vector>
 
 #include "bmpio/bmp_encoder.h"
 #include "bmpio/file_output.h"
@@ -8,34 +6,9 @@
 #include "tamrik/bmp_io.h"
 
 namespace tamrik {
-namespace {
-
-// Appends within the capacity reserved for the whole file, so it never
-// allocates.
-bool append_sink(void* out, const std::uint8_t* data, std::size_t size) {
-    auto& bytes = *static_cast<std::vector<std::uint8_t>*>(out);
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
-}
-
-}  // namespace
 
 Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options) {
     return detail::write_named_file(image, path, options);
-}
-
-Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options) {
-    out.clear();
-    detail::BmpEncoder encoder;
-    const Status prepared = encoder.prepare(image, options);
-    if (prepared != Status::ok) return prepared;
-    try {
-        out.reserve(encoder.file_bytes());
-    } catch (const std::exception&) {  // bad_alloc, or length_error where size_t is 32 bits
-        return Status::out_of_memory;
-    }
-    encoder.emit(append_sink, &out);
-    return Status::ok;
 }
 
 Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options) {

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <new>
-#include <string>
 
 #include "bmpio/bmp_encoder.h"
 #include "bmpio/file_system.h"
@@ -30,31 +28,48 @@ bool emit_and_close(BmpEncoder& encoder, std::FILE* file, bool to_storage) {
     return std::fclose(file) == 0 && ok;
 }
 
+// Room for ".<process>-<n>.tmp": two numbers of up to 20 digits and 6 marks.
+constexpr std::size_t temporary_suffix_room = 48;
+
 template <class Char>
-void append_number(std::basic_string<Char>& name, unsigned long value) {
-    const std::string digits = std::to_string(value);
-    name.append(digits.begin(), digits.end());
+Char* append_number(Char* out, unsigned long value) {
+    Char digits[20];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<Char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+template <class Char>
+std::size_t name_length(const Char* name) {
+    std::size_t n = 0;
+    while (name[n] != 0) ++n;
+    return n;
 }
 
 // A new file beside the target: the target's name with ".<process>-<n>.tmp"
 // added, in the same folder, so that the rename stays within one file system.
 template <class Char>
-Status create_temporary_beside(const Char* target, std::basic_string<Char>& name, std::FILE*& file) {
+Status create_temporary_beside(const Char* target, RawArray<Char>& name, std::FILE*& file) {
     static std::atomic<unsigned long> next_number{0};
+    const std::size_t length = name_length(target);
+    name = allocate_array<Char>(length + temporary_suffix_room);
+    if (!name) return Status::out_of_memory;
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        try {
-            name = target;
-            name += Char('.');
-            append_number(name, process_id());
-            name += Char('-');
-            append_number(name, next_number++);
-            for (const char c : {'.', 't', 'm', 'p'}) name += Char(c);
-        } catch (const std::bad_alloc&) {
-            return Status::out_of_memory;
-        }
+        Char* out = name.get();
+        for (std::size_t k = 0; k < length; ++k) *out++ = target[k];
+        *out++ = Char('.');
+        out = append_number(out, process_id());
+        *out++ = Char('-');
+        out = append_number(out, next_number++);
+        for (const char c : {'.', 't', 'm', 'p'}) *out++ = Char(c);
+        *out = Char(0);
         errno = 0;
-        file = create_new_file(name.c_str());
+        file = create_new_file(name.get());
         if (file != nullptr) return Status::ok;
         if (errno != EEXIST) break;
     }
@@ -70,13 +85,13 @@ Status write_in_place(BmpEncoder& encoder, const Char* name) {
 
 template <class Char>
 Status write_beside_and_rename(BmpEncoder& encoder, const Char* target) {
-    std::basic_string<Char> temporary;
+    RawArray<Char> temporary;
     std::FILE* file = nullptr;
     const Status created = create_temporary_beside(target, temporary, file);
     if (created != Status::ok) return created;
     copy_permissions(file, target);
-    if (emit_and_close(encoder, file, true) && replace_file(temporary.c_str(), target)) return Status::ok;
-    remove_file(temporary.c_str());
+    if (emit_and_close(encoder, file, true) && replace_file(temporary.get(), target)) return Status::ok;
+    remove_file(temporary.get());
     return Status::write_failed;
 }
 

@@ -1,22 +1,12 @@
 #include "bmpio/tile_pipeline.h"
 
-#include "bmpio/row_tile.h"
-
 #include <algorithm>
-#include <exception>
-#include <vector>
+
+#include "bmpio/row_tile.h"
 
 namespace tamrik::detail {
 
-int requested_threads(int threads) {
-#ifdef TAMRIK_HAS_THREADS
-    if (threads == 0) return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(threads, 1);
-#else
-    static_cast<void>(threads);
-    return 1;
-#endif
-}
+int requested_threads(int threads) { return threads == 0 ? processor_count() : std::max(threads, 1); }
 
 // Smaller tiles than one thread takes, so that every thread gets several,
 // but not so small that columns are read in short runs; two slots a thread
@@ -45,7 +35,7 @@ TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::u
     return plan;
 }
 
-#ifdef TAMRIK_HAS_THREADS
+#if TAMRIK_HAS_THREADS
 
 void TilePipeline::hand_over_ready(std::unique_lock<std::mutex>& lock) {
     while (!stopped_ && handed_over_ < tiles_) {
@@ -114,19 +104,15 @@ TilePipeline::Outcome TilePipeline::run(TileWork& work, std::int32_t tiles, std:
     if (!ready) return Outcome::not_run;
     std::fill_n(ready.get(), slots, -1);
     TilePipeline pipeline(work, tiles, slots, std::move(ready), ordered_fill);
-    std::vector<std::thread> helpers;
-    try {
-        helpers.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
-        while (static_cast<int>(helpers.size()) + 1 < threads) {
-            helpers.emplace_back([&pipeline, &work] { work.make_tiles(pipeline); });
+    {
+        // A thread that cannot be started leaves its share to the others.
+        WorkerGroup helpers;
+        for (int started = 1; started < threads; ++started) {
+            if (!helpers.start([&pipeline, &work] { work.make_tiles(pipeline); })) break;
         }
-    } catch (const std::exception&) {
-        // system_error or bad_alloc: the threads already started and the
-        // caller's share the work.
+        work.make_tiles(pipeline);
+        pipeline.finish();
     }
-    work.make_tiles(pipeline);
-    pipeline.finish();
-    for (std::thread& helper : helpers) helper.join();
     return pipeline.stopped_ ? Outcome::stopped : Outcome::done;
 }
 

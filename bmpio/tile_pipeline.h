@@ -5,13 +5,11 @@
 
 #include "image/allocation.h"
 
-// A C++ library built without threads (the ARM Windows DLLs' win32 headers)
-// has no std::thread or std::mutex; there every pass runs on one thread.
-#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAS_GTHREADS)
-#define TAMRIK_HAS_THREADS 1
+#include "image/thread_support.h"
+
+#if TAMRIK_HAS_THREADS
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #endif
 
 namespace tamrik::detail {
@@ -68,7 +66,7 @@ public:
     // made (no memory for the pipeline's state).
     static Outcome run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads, bool ordered_fill = false);
 
-#ifdef TAMRIK_HAS_THREADS
+#if TAMRIK_HAS_THREADS
 private:
     TilePipeline(TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready, bool ordered_fill)
         : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)), filled_(ordered_fill ? 0 : tiles) {}

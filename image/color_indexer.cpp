@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/standard_palettes.h"
+
 namespace tamrik {
 namespace {
 
@@ -20,6 +22,18 @@ std::int32_t least(std::int32_t v, std::int32_t lo) {
 std::int32_t greatest(std::int32_t v, std::int32_t lo) {
     const std::int32_t d = std::max(v > lo ? v - lo : lo - v, v > lo + 7 ? v - lo - 7 : lo + 7 - v);
     return d * d;
+}
+
+// Equal in every colour of the standard table of the image's depth; alpha
+// plays no part in the nearest entry.
+bool is_standard_table(const BmpImage& image, std::int32_t count) {
+    const Pixel* standard = standard_palette(image.bit_depth());
+    if (!standard) return false;
+    for (std::int32_t n = 0; n < count; ++n) {
+        const Pixel c = image.get_color(n);
+        if (c.red != standard[n].red || c.green != standard[n].green || c.blue != standard[n].blue) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,6 +60,8 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
     }
     // A few entries are compared as fast as a cell is looked up.
     if (entry_count_ <= 4) {
+        strategy_ = entry_count_ == 1 ? Strategy::one_entry : entry_count_ == 2 ? Strategy::two_entries
+                                                                                : Strategy::four_entries;
         fill_short_list(small_table_, entries_, static_cast<std::size_t>(entry_count_));
         if (entry_count_ == 2) {
             const Pixel a = table_[entries_[0]], b = table_[entries_[1]];
@@ -58,6 +74,10 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
         }
         return;
     }
+    if (is_standard_table(image, count)) {
+        grid_ = standard_color_grid(image.bit_depth());
+        if (grid_.cells) strategy_ = Strategy::standard_grid;
+    }
     if (pixel_count < plain_search_work / static_cast<std::uint64_t>(entry_count_)) return;
     cells_ = allocate_array<Cell>(cell_count);
     states_ = allocate_array<std::uint32_t>(cell_count);
@@ -67,6 +87,7 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
         cells_.reset();  // without memory every pixel searches the whole table
         return;
     }
+    if (strategy_ == Strategy::search) strategy_ = Strategy::cells;
     std::fill_n(states_.get(), cell_count, unbuilt);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/allocation.h"
+#include "image/standard_color_grids.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
 
@@ -23,7 +24,8 @@ namespace tamrik {
 //
 // For a small image (pixels times entries below plain_search_work) the
 // cells would cost more to set up than they save, and every pixel searches
-// the table as closest_color_index does.
+// the table as closest_color_index does. The standard 4- and 8-bit tables
+// first look a colour up in their constant grid.
 //
 // The image's colour table must not change while the indexer is in use.
 class ColorIndexer {
@@ -35,33 +37,35 @@ public:
     ColorIndexer(const ColorIndexer&) = delete;
     ColorIndexer& operator=(const ColorIndexer&) = delete;
 
-    std::uint8_t index(Pixel pixel) {
-        if (cells_) {
-            const std::size_t n = cell_of(pixel);
-            return states_[n] == short_list ? nearest_of_four(cells_[n], pixel) : slow_index(pixel);
+    // Calls visit(index) once and returns its result, with index a function
+    // of a Pixel giving what index() gives, chosen for this table up front,
+    // so that a loop inside visit carries no choice per pixel.
+    template <class Visit>
+    decltype(auto) dispatch(Visit&& visit) {
+        switch (strategy_) {
+            case Strategy::one_entry:
+                return visit([only = entries_[0]](Pixel) { return only; });
+            case Strategy::two_entries:
+                return visit([table = two_way_, first = entries_[0], second = entries_[1]](Pixel p) {
+                    return table[0][p.red] + table[1][p.green] + table[2][p.blue] > 0 ? second : first;
+                });
+            case Strategy::four_entries:
+                return visit([cell = small_table_](Pixel p) { return nearest_of_four(cell, p); });
+            case Strategy::standard_grid:
+                return visit([this, grid = grid_](Pixel p) {
+                    const std::uint8_t known = grid.cells[color_grid_cell(p)];
+                    return known != grid.mixed ? known : cells_ ? cell_index(p) : search(entries_, entry_count_, p);
+                });
+            case Strategy::cells:
+                return visit([this](Pixel p) { return cell_index(p); });
+            case Strategy::search:
+                break;
         }
-        if (entry_count_ == 2) {
-            const std::int32_t nearer_second = two_way_[0][pixel.red] + two_way_[1][pixel.green] + two_way_[2][pixel.blue];
-            return entries_[nearer_second > 0 ? 1 : 0];
-        }
-        if (entry_count_ <= 4) return nearest_of_four(small_table_, pixel);
-        return search(entries_, entry_count_, pixel);
+        return visit([this](Pixel p) { return search(entries_, entry_count_, p); });
     }
 
-    // Calls visit(index) once, with index a function of a Pixel giving what
-    // index() gives, chosen for this table up front, so that a loop inside
-    // visit carries no choice per pixel.
-    template <class Visit>
-    void dispatch(Visit&& visit) {
-        if (cells_) return visit([this](Pixel p) { return index(p); });
-        if (entry_count_ == 1) return visit([only = entries_[0]](Pixel) { return only; });
-        if (entry_count_ == 2) {
-            return visit([table = two_way_, first = entries_[0], second = entries_[1]](Pixel p) {
-                return table[0][p.red] + table[1][p.green] + table[2][p.blue] > 0 ? second : first;
-            });
-        }
-        if (entry_count_ <= 4) return visit([cell = small_table_](Pixel p) { return nearest_of_four(cell, p); });
-        return visit([this](Pixel p) { return search(entries_, entry_count_, p); });
+    std::uint8_t index(Pixel pixel) {
+        return dispatch([pixel](auto nearest) { return nearest(pixel); });
     }
 
 private:
@@ -106,11 +110,20 @@ private:
         return result;
     }
 
+    std::uint8_t cell_index(Pixel pixel) {
+        const std::size_t n = cell_of(pixel);
+        return states_[n] == short_list ? nearest_of_four(cells_[n], pixel) : slow_index(pixel);
+    }
     std::uint8_t slow_index(Pixel pixel);
     void build_cell(std::size_t cell);
     const std::int32_t* channel_row(int channel, std::int32_t level);
     void fill_short_list(Cell& cell, const std::uint8_t* list, std::size_t length) const;
 
+    enum class Strategy { one_entry, two_entries, four_entries, standard_grid, cells, search };
+    Strategy strategy_ = Strategy::search;
+    // With the standard table of its depth, most colours find their index
+    // here; the rest go through the cells or the search.
+    ColorGrid grid_{nullptr, 0};
     Pixel table_[256];
     // Entries in index order, leaving out any whose colour an earlier entry
     // already has: such an entry can never win.

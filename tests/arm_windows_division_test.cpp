@@ -12,7 +12,9 @@
 namespace {
 
 using tamrik::arm_windows::divide_signed;
+using tamrik::arm_windows::divide_signed_64;
 using tamrik::arm_windows::divide_unsigned;
+using tamrik::arm_windows::divide_unsigned_64;
 using tamrik::arm_windows::in_registers;
 
 constexpr std::uint32_t umax = std::numeric_limits<std::uint32_t>::max();
@@ -75,6 +77,38 @@ TEST(ArmWindowsDivision, ResultPacksQuotientLowRemainderHigh) {
     EXPECT_EQ(in_registers(divide_unsigned(umax, 16)), 0x0000000F0FFFFFFFu);
     EXPECT_EQ(in_registers(divide_signed(-7, 2)), 0xFFFFFFFFFFFFFFFDu);
     static_assert(divide_unsigned(100, 7).quotient == 14 && divide_unsigned(100, 7).remainder == 2);
+}
+
+// 64-bit operands: the 32-bit sweep in either half, and the edges.
+std::vector<std::uint64_t> operands_64() {
+    std::vector<std::uint64_t> out = {0, 1, 2, 3, 10, 0xFFFFFFFFu, 0x100000000u, 0x7FFFFFFFFFFFFFFFu,
+                                      0x8000000000000000u, 0x8000000000000001u, ~std::uint64_t{1}, ~std::uint64_t{0}};
+    std::uint64_t shift = 0;
+    for (std::uint32_t v : operands()) {
+        out.push_back((std::uint64_t{v} << (shift % 33)) ^ (std::uint64_t{v} * 0x9E3779B97F4A7C15u >> (shift % 64)));
+        ++shift;
+    }
+    return out;
+}
+
+TEST(ArmWindowsDivision, SixtyFourBitsMatchTheMachine) {
+    const auto values = operands_64();
+    constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+    for (std::uint64_t n : values)
+        for (std::uint64_t d : values) {
+            if (d == 0) continue;
+            const auto u = divide_unsigned_64(n, d);
+            ASSERT_EQ(u.quotient, n / d) << n << " / " << d;
+            ASSERT_EQ(u.remainder, n % d) << n << " % " << d;
+            const auto sn = static_cast<std::int64_t>(n), sd = static_cast<std::int64_t>(d);
+            if (sn == min64 && sd == -1) continue;
+            const auto s = divide_signed_64(sn, sd);
+            ASSERT_EQ(static_cast<std::int64_t>(s.quotient), sn / sd) << sn << " / " << sd;
+            ASSERT_EQ(static_cast<std::int64_t>(s.remainder), sn % sd) << sn << " % " << sd;
+        }
+    const auto edge = divide_signed_64(min64, -1);
+    EXPECT_EQ(static_cast<std::int64_t>(edge.quotient), min64);
+    EXPECT_EQ(edge.remainder, 0u);
 }
 
 }  // namespace

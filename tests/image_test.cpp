@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <utility>
 
 #include "tamrik/bmp_image.h"
 #include "image/int_pow.h"
@@ -61,6 +63,31 @@ TEST(ImageObject, SetSizeBeyondMemoryLeavesImageAsItWas) {
     EXPECT_EQ(image.width(), 4);
     EXPECT_EQ(image.height(), 4);
     EXPECT_EQ(image.get_pixel(1, 1), rgb(5, 6, 7, 8));
+}
+
+// Blocks of either kind of storage (small ones, and large ones that may
+// take huge pages) keep their pixels through copies, moves and resizes, and
+// are released with the allocator that made them.
+TEST(ImageObject, SmallAndLargeBlocksKeepTheirPixels) {
+    for (auto [w, h] : {std::pair{3, 2}, std::pair{1024, 1024}, std::pair{1031, 1100}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        BmpImage image;
+        ASSERT_TRUE(image.set_size(w, h));
+        for (int i = 0; i < w; ++i)
+            for (int j = 0; j < h; ++j) image.at(i, j) = rgb(i % 256, j % 256, (i + j) % 256, 9);
+#if defined(__linux__)
+        // On Linux a large block lies on 2 MiB boundaries for huge pages.
+        if (w >= 1024) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.column(0)) % (std::uintptr_t{2} << 20), 0u);
+        }
+#endif
+        BmpImage copy(image);
+        BmpImage moved(std::move(copy));
+        for (int i = 0; i < w; i += 7)
+            for (int j = 0; j < h; j += 5) ASSERT_EQ(moved.get_pixel(i, j), image.get_pixel(i, j)) << i << ", " << j;
+        ASSERT_TRUE(moved.set_size(h, w));
+        EXPECT_EQ(moved.get_pixel(h - 1, w - 1), rgb(255, 255, 255, 0));
+    }
 }
 
 TEST(ImageObject, BitDepthDecidesColourTableAndCount) {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tamrik/bmp_image.h"
 #include "reference_rescale.h"
 #include "test_pixels.h"
 #include "tamrik/rescale.h"
 #include "tamrik/warnings.h"
+#include "utils/rescale_path.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -78,13 +80,43 @@ TEST(Rescale, NewSizeByMode) {
     }
 }
 
+// Every way of computing the interior that this machine has, and every
+// thread count, must give the same bytes.
+struct Way {
+    tamrik::detail::RescalePath path;
+    int threads;
+};
+
+std::vector<Way> available_ways() {
+    using tamrik::detail::RescalePath;
+    std::vector<Way> ways;
+    for (RescalePath path : {RescalePath::scalar, RescalePath::pairs, RescalePath::avx2, RescalePath::best}) {
+        if (!tamrik::detail::force_rescale_path(path)) continue;
+        for (int threads : {1, 2, 3, 7}) ways.push_back({path, threads});
+    }
+    tamrik::detail::force_rescale_path(RescalePath::best);
+    return ways;
+}
+
+class RescaleWays : public testing::TestWithParam<Way> {
+protected:
+    void SetUp() override { ASSERT_TRUE(tamrik::detail::force_rescale_path(GetParam().path)); }
+    void TearDown() override { tamrik::detail::force_rescale_path(tamrik::detail::RescalePath::best); }
+    bool rescale(BmpImage& image, char mode, std::int32_t size) {
+        tamrik::RescaleOptions options;
+        options.threads = GetParam().threads;
+        return tamrik::rescale(image, mode, size, options);
+    }
+};
+
 // Any change to the order or grouping of a double operation shows against
-// the rule worked pixel by pixel, on images of many shapes.
-TEST(Rescale, MatchesThePixelByPixelRule) {
+// the rule worked pixel by pixel, on images of many shapes; the tall ones
+// span more than one band of rows.
+TEST_P(RescaleWays, MatchesThePixelByPixelRule) {
     std::mt19937 random(3);
     const std::pair<char, std::int32_t> modes[] = {{'P', 33}, {'P', 100}, {'P', 157}, {'P', 250},
                                                    {'W', 13}, {'H', 7},   {'F', 40},  {'W', 1}};
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 7}, {17, 5}, {64, 33}, {100, 120}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 7}, {17, 5}, {64, 33}, {100, 120}, {5, 1300}};
     for (auto [w, h] : sizes) {
         BmpImage source;
         source.set_size(w, h);
@@ -97,13 +129,45 @@ TEST(Rescale, MatchesThePixelByPixelRule) {
         for (auto [mode, size] : modes) {
             SCOPED_TRACE(testing::Message() << w << " x " << h << " " << mode << size);
             BmpImage image(source);
-            ASSERT_TRUE(tamrik::rescale(image, mode, size));
+            ASSERT_TRUE(rescale(image, mode, size));
             const BmpImage expected = tamrik_test::reference_rescale(source, image.width(), image.height());
             for (int i = 0; i < image.width(); ++i)
                 for (int j = 0; j < image.height(); ++j) ASSERT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << "," << j;
         }
     }
 }
+
+// Weights that sum to just below 1 drop a uniform colour by one, and blue,
+// summed in another order, drifts at other pixels than red and green.
+TEST_P(RescaleWays, UniformImageDriftsDownByOne) {
+    for (int c = 1; c <= 255; ++c) {
+        SCOPED_TRACE(c);
+        BmpImage image;
+        image.set_size(7, 7);
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j) image.at(i, j) = rgb(c, c, c);
+        ASSERT_TRUE(rescale(image, 'W', 61));
+        bool drifted = false;
+        bool blue_apart = false;
+        for (int i = 0; i < image.width(); ++i)
+            for (int j = 0; j < image.height(); ++j) {
+                const Pixel p = image.get_pixel(i, j);
+                ASSERT_EQ(p.red, p.green);
+                for (int v : {p.red, p.blue}) ASSERT_TRUE(v == c || v == c - 1) << v;
+                drifted = drifted || p.red == c - 1 || p.blue == c - 1;
+                blue_apart = blue_apart || p.blue != p.red;
+            }
+        EXPECT_TRUE(drifted);
+        EXPECT_TRUE(blue_apart);
+    }
+}
+
+std::string way_name(const testing::TestParamInfo<Way>& info) {
+    static const char* const names[] = {"best", "avx2", "pairs", "scalar"};
+    return std::string(names[static_cast<int>(info.param.path)]) + "_" + std::to_string(info.param.threads) + "_threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RescaleWays, testing::ValuesIn(available_ways()), way_name);
 
 TEST(Rescale, HundredPercentKeepsColours) {
     BmpImage image;
@@ -124,31 +188,6 @@ TEST(Rescale, HundredPercentKeepsColours) {
     EXPECT_FALSE(image.has_color_table());
     EXPECT_EQ(image.x_pels_per_meter(), 1234);
     EXPECT_EQ(image.y_pels_per_meter(), 3780);
-}
-
-// Weights that sum to just below 1 drop a uniform colour by one, and blue,
-// summed in another order, drifts at other pixels than red and green.
-TEST(Rescale, UniformImageDriftsDownByOne) {
-    for (int c = 1; c <= 255; ++c) {
-        SCOPED_TRACE(c);
-        BmpImage image;
-        image.set_size(7, 7);
-        for (int i = 0; i < 7; ++i)
-            for (int j = 0; j < 7; ++j) image.at(i, j) = rgb(c, c, c);
-        ASSERT_TRUE(tamrik::rescale(image, 'W', 61));
-        bool drifted = false;
-        bool blue_apart = false;
-        for (int i = 0; i < image.width(); ++i)
-            for (int j = 0; j < image.height(); ++j) {
-                const Pixel p = image.get_pixel(i, j);
-                ASSERT_EQ(p.red, p.green);
-                for (int v : {p.red, p.blue}) ASSERT_TRUE(v == c || v == c - 1) << v;
-                drifted = drifted || p.red == c - 1 || p.blue == c - 1;
-                blue_apart = blue_apart || p.blue != p.red;
-            }
-        EXPECT_TRUE(drifted);
-        EXPECT_TRUE(blue_apart);
-    }
 }
 
 TEST(Rescale, ToOnePixelTakesTheLastSourcePixelWhole) {

@@ -12,6 +12,7 @@ namespace tamrik {
 namespace detail {
 // Releases a pixel block of the image's own allocator.
 struct PixelBlockDeleter {
+    bool huge_page_aligned = false;  // how the block was allocated
     void operator()(Pixel* pixels) const noexcept;
 };
 using PixelBlock = std::unique_ptr<Pixel[], PixelBlockDeleter>;

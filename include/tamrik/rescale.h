@@ -24,4 +24,14 @@ namespace tamrik {
 // when the new pixels cannot be allocated.
 bool rescale(BmpImage& image, char mode, std::int32_t size);
 
+struct RescaleOptions {
+    // Threads that compute the new pixels, the caller's among them; 0 takes
+    // one per processor the system reports, a negative count the caller's
+    // alone. Small images use fewer. The result is the same for every count.
+    int threads = 1;
+};
+
+// rescale with options; the same result, the same refusals.
+bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions& options);
+
 }  // namespace tamrik

@@ -170,3 +170,39 @@ TEST_F(Threads, WritesAndReadsMatchOneThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// rescale's own threads: several calls at once, each on four threads,
+// give the bytes of one call on the caller's thread alone.
+TEST_F(Threads, RescaleOnItsOwnThreadsMatchesOneThread) {
+    BmpImage source;
+    source.set_size(300, 220);
+    for (int i = 0; i < 300; ++i)
+        for (int j = 0; j < 220; ++j) {
+            source.at(i, j) = Pixel{static_cast<std::uint8_t>(i * 7 + j), static_cast<std::uint8_t>(j * 3),
+                                    static_cast<std::uint8_t>(i ^ j), 1};
+        }
+    for (const int percent : {57, 143}) {
+        BmpImage expected(source);
+        ASSERT_TRUE(tamrik::rescale(expected, 'P', percent));
+        tamrik::RescaleOptions options;
+        options.threads = 4;
+        const std::vector<int> wrong = on_threads([&](int) {
+            int failures = 0;
+            for (int round = 0; round < 3; ++round) {
+                BmpImage image(source);
+                if (!tamrik::rescale(image, 'P', percent, options) || image.width() != expected.width()) {
+                    ++failures;
+                    continue;
+                }
+                for (int i = 0; i < image.width(); ++i)
+                    for (int j = 0; j < image.height(); ++j) failures += image.get_pixel(i, j) != expected.get_pixel(i, j);
+            }
+            return failures;
+        });
+        EXPECT_EQ(wrong, std::vector<int>(thread_count, 0)) << "P " << percent;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Writes image/standard_color_grids.cpp: the colour grids of the standard
+// 4- and 8-bit tables.
+
+#include <cstdio>
+
+#include "color_grid_builder.h"
+#include "image/standard_palettes.h"
+
+namespace {
+
+bool print_grid(const char* name, int depth, int count) {
+    tamrik_tools::BuiltGrid grid;
+    if (!tamrik_tools::build_color_grid(tamrik::standard_palette(depth), count, grid)) return false;
+    std::printf("constexpr std::uint8_t %s_mixed = %d;\n", name, grid.mixed);
+    std::printf("constexpr std::uint8_t %s[color_grid_cells] = {", name);
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        std::printf("%s%d,", k % 32 == 0 ? "\n    " : "", grid.cells[k]);
+    }
+    std::printf("\n};\n\n");
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    std::printf("// Made by tools/color_grids (make_color_grids); do not edit.\n\n"
+                "#include \"image/standard_color_grids.h\"\n\nnamespace tamrik {\nnamespace {\n\n");
+    if (!print_grid("grid_4", 4, 16) || !print_grid("grid_8", 8, 256)) return 1;
+    std::printf("}  // namespace\n\n"
+                "ColorGrid standard_color_grid(std::int32_t bit_depth) {\n"
+                "    switch (bit_depth) {\n"
+                "        case 4: return {grid_4, grid_4_mixed};\n"
+                "        case 8: return {grid_8, grid_8_mixed};\n"
+                "        default: return {nullptr, 0};\n"
+                "    }\n"
+                "}\n\n"
+                "}  // namespace tamrik\n");
+    return 0;
+}
