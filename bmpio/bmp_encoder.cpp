@@ -78,12 +78,12 @@ bool BmpEncoder::emit_tile_rows(const RowTile& tile, WriteSink sink, void* conte
 
 // Each thread packs with an indexer of its own, since an indexer fills in
 // its cells as pixels arrive.
-class BmpEncoder::ThreadedRows final : public TileWork {
+class BmpEncoder::ThreadedRows {
 public:
     ThreadedRows(const BmpEncoder& encoder, WriteSink sink, void* context)
         : encoder_(encoder), sink_(sink), context_(context) {}
 
-    void make_tiles(TilePipeline& pipeline) override {
+    void make_tiles(TilePipeline& pipeline) {
         const BmpImage& image = *encoder_.image_;
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
@@ -96,7 +96,7 @@ public:
         }
     }
 
-    bool hand_over(std::int32_t n, std::size_t slot) override {
+    bool hand_over(std::int32_t n, std::size_t slot) {
         return encoder_.emit_tile_rows(encoder_.file_tile(n, slot_buffer(slot)), sink_, context_);
     }
 
@@ -165,7 +165,7 @@ bool BmpEncoder::emit(WriteSink sink, void* context) {
     if (!sink(context, prologue, prologue_bytes)) return false;
     if (threads_ > 1) {
         ThreadedRows work(*this, sink, context);
-        const auto outcome = TilePipeline::run(work, tile_count(), slots_, threads_);
+        const auto outcome = TilePipeline::run(tile_work<false>(work), tile_count(), slots_, threads_);
         if (outcome != TilePipeline::Outcome::not_run) return outcome == TilePipeline::Outcome::done;
     }
     return emit_rows(sink, context);

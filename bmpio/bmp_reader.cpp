@@ -187,7 +187,7 @@ void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
 // Rows of 1, 4, 8, 24 and 32 bits read on the caller's thread in file order
 // and unpacked on plan.threads (two or more) threads, as read_rows does.
 // False, having read nothing, without the memory for the slots.
-class ThreadedRows final : public TileWork {
+class ThreadedRows {
 public:
     ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan)
         : image_(image), source_(source), row_bytes_(row_bytes), stride_(row_bytes + row_slack), plan_(plan),
@@ -199,14 +199,14 @@ public:
         bytes_ = allocate_array<std::uint8_t>(plan_.slots * tile_bytes);
         whole_ = allocate_array<std::int32_t>(plan_.slots);
         if (!bytes_ || !whole_) return false;
-        if (TilePipeline::run(*this, tiles_, plan_.slots, plan_.threads, true) == TilePipeline::Outcome::not_run) {
+        if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) == TilePipeline::Outcome::not_run) {
             return false;
         }
         fill_rows(image_, unread_top_, white_pixel);
         return true;
     }
 
-    bool fill(std::int32_t n, std::size_t slot) override {
+    bool fill(std::int32_t n, std::size_t slot) {
         const RowTile tile = tile_of(n, slot);
         std::int32_t whole = 0;
         while (whole < tile.count &&
@@ -219,7 +219,7 @@ public:
         return false;
     }
 
-    void make_tiles(TilePipeline& pipeline) override {
+    void make_tiles(TilePipeline& pipeline) {
         std::int32_t n = 0;
         std::size_t slot = 0;
         while (pipeline.next(n, slot)) {
@@ -230,7 +230,7 @@ public:
         }
     }
 
-    bool hand_over(std::int32_t, std::size_t) override { return true; }
+    bool hand_over(std::int32_t, std::size_t) { return true; }
 
 private:
     // Tile n in file order: rows aligned as read_rows takes them.

@@ -43,7 +43,7 @@ void TilePipeline::hand_over_ready(std::unique_lock<std::mutex>& lock) {
         if (ready_[slot] != handed_over_) return;
         const std::int32_t tile = handed_over_;
         lock.unlock();
-        const bool ok = work_.hand_over(tile, slot);
+        const bool ok = work_.hand_over(work_.context, tile, slot);
         lock.lock();
         ready_[slot] = -1;
         ++handed_over_;
@@ -56,7 +56,7 @@ void TilePipeline::fill_free(std::unique_lock<std::mutex>& lock) {
     while (!stopped_ && filled_ < tiles_ && static_cast<std::size_t>(filled_ - handed_over_) < slots_) {
         const std::int32_t tile = filled_;
         lock.unlock();
-        const bool more = work_.fill(tile, static_cast<std::size_t>(tile) % slots_);
+        const bool more = work_.fill(work_.context, tile, static_cast<std::size_t>(tile) % slots_);
         lock.lock();
         ++filled_;
         if (!more) tiles_ = filled_;
@@ -98,19 +98,18 @@ void TilePipeline::finish() {
     }
 }
 
-TilePipeline::Outcome TilePipeline::run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads,
-                                        bool ordered_fill) {
+TilePipeline::Outcome TilePipeline::run(const TileWork& work, std::int32_t tiles, std::size_t slots, int threads) {
     RawArray<std::int32_t> ready = allocate_array<std::int32_t>(slots);
     if (!ready) return Outcome::not_run;
     std::fill_n(ready.get(), slots, -1);
-    TilePipeline pipeline(work, tiles, slots, std::move(ready), ordered_fill);
+    TilePipeline pipeline(work, tiles, slots, std::move(ready));
     {
         // A thread that cannot be started leaves its share to the others.
         WorkerGroup helpers;
         for (int started = 1; started < threads; ++started) {
-            if (!helpers.start([&pipeline, &work] { work.make_tiles(pipeline); })) break;
+            if (!helpers.start([&pipeline, &work] { work.make_tiles(work.context, pipeline); })) break;
         }
-        work.make_tiles(pipeline);
+        work.make_tiles(work.context, pipeline);
         pipeline.finish();
     }
     return pipeline.stopped_ ? Outcome::stopped : Outcome::done;
@@ -120,7 +119,7 @@ TilePipeline::Outcome TilePipeline::run(TileWork& work, std::int32_t tiles, std:
 
 bool TilePipeline::next(std::int32_t&, std::size_t&) { return false; }
 void TilePipeline::made(std::int32_t, std::size_t) {}
-TilePipeline::Outcome TilePipeline::run(TileWork&, std::int32_t, std::size_t, int, bool) { return Outcome::not_run; }
+TilePipeline::Outcome TilePipeline::run(const TileWork&, std::int32_t, std::size_t, int) { return Outcome::not_run; }
 
 #endif
 

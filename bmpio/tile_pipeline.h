@@ -32,22 +32,30 @@ class TilePipeline;
 
 // What a pipeline runs: tiles 0, 1, ... are made into buffers (slots) on
 // every taking part thread, and each is handed over on the caller's thread
-// in tile order. With an ordered fill, each slot is first filled on the
-// caller's thread in tile order.
-class TileWork {
-public:
-    // On the caller's thread, tile by tile in order, when run with
-    // ordered_fill; false: this tile is the last.
-    virtual bool fill(std::int32_t, std::size_t) { return true; }
+// in tile order. With a fill, each slot is first filled on the caller's
+// thread in tile order. Plain function pointers rather than virtual
+// functions: the ARM Windows run time has no type information.
+struct TileWork {
+    void* context;
+    // On the caller's thread, tile by tile in order; false: this tile is
+    // the last. nullptr: no fill.
+    bool (*fill)(void* context, std::int32_t tile, std::size_t slot);
     // On each thread: makes the tiles that pipeline.next gives, until it
     // gives none.
-    virtual void make_tiles(TilePipeline& pipeline) = 0;
+    void (*make_tiles)(void* context, TilePipeline& pipeline);
     // On the caller's thread, tile by tile in order; false stops the run.
-    virtual bool hand_over(std::int32_t tile, std::size_t slot) = 0;
-
-protected:
-    ~TileWork() = default;
+    bool (*hand_over)(void* context, std::int32_t tile, std::size_t slot);
 };
+
+// The TileWork of an object with make_tiles(pipeline) and hand_over(tile,
+// slot), and with Fill also fill(tile, slot).
+template <bool Fill, class Work>
+TileWork tile_work(Work& work) {
+    TileWork w{&work, nullptr, [](void* c, TilePipeline& p) { static_cast<Work*>(c)->make_tiles(p); },
+               [](void* c, std::int32_t t, std::size_t s) { return static_cast<Work*>(c)->hand_over(t, s); }};
+    if constexpr (Fill) w.fill = [](void* c, std::int32_t t, std::size_t s) { return static_cast<Work*>(c)->fill(t, s); };
+    return w;
+}
 
 class TilePipeline {
 public:
@@ -64,12 +72,12 @@ public:
     // be started leaves its share to the others. done: every tile was
     // handed over; stopped: a hand-over gave false; not_run: nothing was
     // made (no memory for the pipeline's state).
-    static Outcome run(TileWork& work, std::int32_t tiles, std::size_t slots, int threads, bool ordered_fill = false);
+    static Outcome run(const TileWork& work, std::int32_t tiles, std::size_t slots, int threads);
 
 #if TAMRIK_HAS_THREADS
 private:
-    TilePipeline(TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready, bool ordered_fill)
-        : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)), filled_(ordered_fill ? 0 : tiles) {}
+    TilePipeline(const TileWork& work, std::int32_t tiles, std::size_t slots, RawArray<std::int32_t> ready)
+        : work_(work), tiles_(tiles), slots_(slots), ready_(std::move(ready)), filled_(work.fill ? 0 : tiles) {}
     // With lock held: hands over the tiles ready in order, unlocking for
     // each hand-over.
     void hand_over_ready(std::unique_lock<std::mutex>& lock);
@@ -78,7 +86,7 @@ private:
     void fill_free(std::unique_lock<std::mutex>& lock);
     void finish();
 
-    TileWork& work_;
+    const TileWork work_;
     std::int32_t tiles_;
     const std::size_t slots_;
     // Per slot: the tile made in it and not yet handed over, or -1.

@@ -25,7 +25,6 @@ using tamrik::Pixel;
 using tamrik::Status;
 using tamrik::WriteOptions;
 using tamrik::detail::TilePipeline;
-using tamrik::detail::TileWork;
 using namespace tamrik_test;
 
 namespace {
@@ -209,12 +208,12 @@ TEST(ThreadedWriteStop, SinkStopsTheWriteAtAnyCall) {
 }
 
 // Tiles that record who made them and in which order they arrive.
-class CountingWork final : public TileWork {
+class CountingWork {
 public:
     CountingWork(std::int32_t tiles, std::size_t slots, std::int32_t stop_at)
         : slots_(slots, -1), stop_at_(stop_at), tiles_(tiles) {}
 
-    void make_tiles(TilePipeline& pipeline) override {
+    void make_tiles(TilePipeline& pipeline) {
         std::int32_t tile = 0;
         std::size_t slot = 0;
         while (pipeline.next(tile, slot)) {
@@ -226,7 +225,7 @@ public:
         }
     }
 
-    bool hand_over(std::int32_t tile, std::size_t slot) override {
+    bool hand_over(std::int32_t tile, std::size_t slot) {
         if (std::this_thread::get_id() != caller_ || slots_[slot] != tile) broken_ = true;
         slots_[slot] = -1;
         order_.push_back(tile);
@@ -254,7 +253,7 @@ TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
         SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.slots) + " slots, " +
                      std::to_string(c.threads) + " threads");
         CountingWork work(c.tiles, c.slots, -1);
-        EXPECT_EQ(TilePipeline::run(work, c.tiles, c.slots, c.threads), TilePipeline::Outcome::done);
+        EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), c.tiles, c.slots, c.threads), TilePipeline::Outcome::done);
         std::vector<std::int32_t> expected(static_cast<std::size_t>(c.tiles));
         for (std::int32_t n = 0; n < c.tiles; ++n) expected[static_cast<std::size_t>(n)] = n;
         EXPECT_EQ(work.order_, expected);
@@ -266,7 +265,7 @@ TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
 TEST(ThreadedWritePipeline, StopsAfterAHandOverGivesFalse) {
     for (const std::int32_t stop_at : {0, 5, 99}) {
         CountingWork work(100, 4, stop_at);
-        EXPECT_EQ(TilePipeline::run(work, 100, 4, 6), TilePipeline::Outcome::stopped);
+        EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), 100, 4, 6), TilePipeline::Outcome::stopped);
         ASSERT_EQ(work.order_.size(), static_cast<std::size_t>(stop_at) + 1);
         EXPECT_EQ(work.order_.back(), stop_at);
         // No more tiles are made than the slots could hold past the stop.
