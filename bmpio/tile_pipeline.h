@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "image/allocation.h"
-
 #include "image/thread_support.h"
 
 #if TAMRIK_HAS_THREADS
