@@ -22,6 +22,7 @@
 #include "peers.h"
 #include "reference_rescale.h"
 #include "tamrik/copies.h"
+#include "tamrik/pixel_buffers.h"
 #include "tamrik/rescale.h"
 
 using tamrik::BmpImage;
@@ -239,6 +240,101 @@ void register_file_benchmarks() {
     }
 }
 
+// ---- The full decoder (Formats::all): its 24-bit read beside the strict
+// reader's, and an RLE8 decode beside OpenCV's of the same file.
+
+// Index runs of a graphic picture: bands 37 pixels wide that shift from row
+// to row, with a short absolute stretch every 512 pixels.
+std::uint8_t graphic_index(int i, int j) {
+    if (i % 512 < 5) return static_cast<std::uint8_t>(i * 7 + j);
+    return static_cast<std::uint8_t>(i / 37 + j / 23 * 7);
+}
+
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// An RLE8 file of side x side: runs of 3 or more encoded, the rest absolute.
+void write_rle8(const std::string& path) {
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> row(side);
+    for (int f = 0; f < side; ++f) {
+        for (int i = 0; i < side; ++i) row[i] = graphic_index(i, side - 1 - f);
+        int i = 0;
+        while (i < side) {
+            int run = 1;
+            while (i + run < side && run < 255 && row[i + run] == row[i]) ++run;
+            if (run >= 3) {
+                data.insert(data.end(), {static_cast<std::uint8_t>(run), row[i]});
+                i += run;
+                continue;
+            }
+            int n = 0;  // an absolute stretch until the next run of 3
+            while (i + n < side && n < 255 && !(i + n + 2 < side && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2])) ++n;
+            if (n < 3) {
+                for (int k = 0; k < n; ++k) data.insert(data.end(), {1, row[i + k]});
+            } else {
+                data.insert(data.end(), {0, static_cast<std::uint8_t>(n)});
+                data.insert(data.end(), row.begin() + i, row.begin() + i + n);
+                if (n % 2 != 0) data.push_back(0);
+            }
+            i += n;
+        }
+        data.insert(data.end(), {0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    std::vector<std::uint8_t> file;
+    const std::uint32_t off = 54 + 1024;
+    put_le(file, 0x4D42, 2);
+    put_le(file, off + static_cast<std::uint32_t>(data.size()), 4);
+    put_le(file, 0, 4);
+    put_le(file, off, 4);
+    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)}) put_le(file, v, 4);
+    put_le(file, 1, 2);
+    put_le(file, 8, 2);
+    for (const std::uint32_t v : {1u, static_cast<std::uint32_t>(data.size()), 2835u, 2835u, 256u, 0u}) put_le(file, v, 4);
+    for (std::uint32_t k = 0; k < 256; ++k) put_le(file, k * 0x010101u ^ 0x3F0000u, 4);
+    file.insert(file.end(), data.begin(), data.end());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out != nullptr) {
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+}
+
+bool read_all(const char* path) {
+    BmpImage image;
+    tamrik::ReadOptions options;
+    options.formats = tamrik::Formats::all;
+    return tamrik::read_bmp(image, path, options) == tamrik::Status::ok;
+}
+
+void register_full_decoder_benchmarks() {
+    const std::string ours = out_path("ours-24.bmp");
+    add("read/24 full decoder vs strict reader/ours", [ours](benchmark::State& s) {
+        if (file_size(ours) == 0) photo(24).write_file(ours.c_str());
+        for (auto _ : s) fail_unless(s, read_all(ours.c_str()), "full decoder failed");
+    });
+    add("read/24 full decoder vs strict reader/strict", [ours](benchmark::State& s) {
+        if (file_size(ours) == 0) photo(24).write_file(ours.c_str());
+        for (auto _ : s) {
+            BmpImage image;
+            fail_unless(s, image.read_file(ours.c_str()), "read_file failed");
+        }
+    });
+    const std::string rle = out_path("rle8.bmp");
+    add("read/RLE8 4096x4096/ours", [rle](benchmark::State& s) {
+        if (file_size(rle) == 0) write_rle8(rle);
+        for (auto _ : s) fail_unless(s, read_all(rle.c_str()), "full decoder failed");
+    });
+    if (bench::opencv_available()) {
+        add("read/RLE8 4096x4096/opencv", [rle](benchmark::State& s) {
+            if (file_size(rle) == 0) write_rle8(rle);
+            for (auto _ : s) fail_unless(s, bench::opencv_read(rle), "cv::imread failed");
+        });
+    }
+}
+
 void register_vec2bmp_benchmarks() {
     const std::string points = out_path("points.pts");
     const std::string bmp = out_path("points.bmp");
@@ -341,6 +437,49 @@ void register_threaded_benchmarks() {
     }
 }
 
+// Pixel buffers against memcpy of the same number of bytes: the cost of
+// turning columns into rows and back.
+void register_buffer_benchmarks() {
+    const struct {
+        const char* name;
+        tamrik::PixelFormat format;
+    } formats[] = {{"RGBA", tamrik::PixelFormat::rgba8}, {"RGB", tamrik::PixelFormat::rgb8}};
+    for (const auto& f : formats) {
+        const tamrik::PixelFormat format = f.format;
+        const std::size_t bytes = tamrik::bytes_per_pixel(format) * side * side;
+        const std::string e = std::string("export to ") + f.name;
+        const std::string i = std::string("import from ") + f.name;
+        add(e + "/ours", [format, bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> out(bytes);
+            const BmpImage& image = photo(32);
+            for (auto _ : s) {
+                fail_unless(s, tamrik::export_pixels(image, format, out.data(), bytes / side) == tamrik::Status::ok,
+                            "export_pixels failed");
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
+        add(i + "/ours", [format, bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> in(bytes);
+            tamrik::export_pixels(photo(32), format, in.data(), bytes / side);
+            BmpImage image;
+            for (auto _ : s) {
+                fail_unless(s, tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) == tamrik::Status::ok,
+                            "import_pixels failed");
+                benchmark::DoNotOptimize(image.column(0));
+            }
+        });
+        const auto copy = [bytes](benchmark::State& s) {
+            std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+            for (auto _ : s) {
+                std::memcpy(to.data(), from.data(), bytes);
+                benchmark::DoNotOptimize(to.data());
+            }
+        };
+        add(e + "/memcpy", copy);
+        add(i + "/memcpy", copy);
+    }
+}
+
 // Collects the median time and peak memory of every benchmark for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -402,6 +541,8 @@ int main(int argc, char** argv) {
     register_vec2bmp_benchmarks();
     register_image_benchmarks();
     register_threaded_benchmarks();
+    register_buffer_benchmarks();
+    register_full_decoder_benchmarks();
     benchmark::Initialize(&argc, argv);
     prepare_inputs();
     TableReporter reporter;

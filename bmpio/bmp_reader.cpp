@@ -7,7 +7,7 @@
 
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
-#include "bmpio/header_codec.h"
+#include "bmpio/header_parser.h"
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
 #include "bmpio/strict_reader.h"
@@ -31,21 +31,16 @@ struct Headers {
     BmpInfoHeader info;
 };
 
-// The 54 header bytes: not_bmp when the signature held afterwards is not
-// "BM" (a signature that did not arrive leaves the record's own), then
+// The 54 header bytes through the shared parser, under the strict rule
+// that the info header is 40 bytes whatever biSize says: not_bmp when the
+// signature is not "BM" (one that did not arrive counts as present), then
 // bad_header when they were cut short.
 Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
-    const bool complete = read_headers(source, h.file, h.info);
-    if (h.file.bfType != bmp_signature) return Status::not_bmp;
-    out.header_size = h.info.biSize;
-    out.bit_depth = h.info.biBitCount;
-    out.compression = h.info.biCompression;
-    out.top_down = h.info.biHeight < 0;
-    if (!complete) {
-        out.detail = "header cut short";
-        return Status::bad_header;
-    }
-    return Status::ok;
+    ParsedHeader parsed;
+    const Status status = parse_header(source, parsed, out, HeaderRules::info_40);
+    h.file = parsed.file;
+    h.info = parsed.info;
+    return status;
 }
 
 const char* compression_name(std::uint32_t compression, std::uint16_t bit_count) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bmpio/byte_source.h"
+#include "bmpio/full_decoder.h"
 #include "bmpio/strict_reader.h"
 #include "image/allocation.h"
 #include "tamrik/bmp_image.h"
@@ -28,6 +29,7 @@ Status decode(BmpImage& image, detail::ByteSource& source, const ReadOptions& op
     ReadInfo local;
     ReadInfo& out = info != nullptr ? *info : local;
     out = ReadInfo{};
+    if (options.formats == Formats::all) return detail::read_full(image, source, options, &out);
     return detail::read_strict(image, source, options, out);
 }
 

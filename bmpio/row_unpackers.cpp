@@ -31,6 +31,17 @@ struct Load24KeepAlpha {
     }
 };
 
+// The full decoder's pixels without an alpha channel of their own.
+struct LoadOpaque24 {
+    static constexpr std::size_t bytes = 3;
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 255}; }
+};
+
+struct LoadOpaque32 {
+    static constexpr std::size_t bytes = 4;
+    void operator()(Pixel& out, const std::uint8_t* in) const { out = Pixel{in[0], in[1], in[2], 255}; }
+};
+
 template <class Load>
 void unpack_direct(BmpImage& image, const RowTile& tile) {
     const Load load;
@@ -84,6 +95,11 @@ bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buf
 }  // namespace
 
 void unpack_tile(BmpImage& image, const RowTile& tile) { unpack_at_depth(image, image.bit_depth(), tile, false); }
+
+void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile) {
+    if (depth == 24) return unpack_direct<LoadOpaque24>(image, tile);
+    return unpack_direct<LoadOpaque32>(image, tile);
+}
 
 void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile, const std::int32_t* words,
                     std::uint16_t& last) {

@@ -13,6 +13,8 @@ namespace tamrik {
 // index becomes the whole colour-table entry (alpha included); at 24 bits
 // alpha becomes 0. Bits past a row's last pixel and pad bytes are ignored.
 void unpack_tile(BmpImage& image, const RowTile& tile);
+// A tile of stored 24- or 32-bit rows with alpha 255 in every pixel.
+void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile);
 
 // One 16-bit channel: mask the word, shift it down to five bits or fewer,
 // times 8.

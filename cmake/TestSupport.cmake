@@ -15,16 +15,22 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# The command through which the shell tests start the vec2bmp CLI: the
-# program itself, or in a cross build a script that starts it under the
+# The command through which the shell tests start a program of the project:
+# the program itself, or in a cross build a script that starts it under the
 # emulator (no binfmt registration needed).
-if(TARGET vec2bmp)
-  set(TAMRIK_VEC2BMP_COMMAND $<TARGET_FILE:vec2bmp>)
+function(tamrik_test_command target out_var)
+  set(command $<TARGET_FILE:${target}>)
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-    set(TAMRIK_VEC2BMP_COMMAND ${PROJECT_BINARY_DIR}/bin/vec2bmp-emulated)
-    file(GENERATE OUTPUT ${TAMRIK_VEC2BMP_COMMAND}
-      CONTENT "#!/bin/sh\nexec ${emulator} \"$<TARGET_FILE:vec2bmp>\" \"$@\"\n"
+    set(command ${PROJECT_BINARY_DIR}/bin/${target}-emulated)
+    file(GENERATE OUTPUT ${command}
+      CONTENT "#!/bin/sh\nexec ${emulator} \"$<TARGET_FILE:${target}>\" \"$@\"\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endif()
+  set(${out_var} ${command} PARENT_SCOPE)
+endfunction()
+
+if(TARGET vec2bmp)
+  tamrik_test_command(vec2bmp TAMRIK_VEC2BMP_COMMAND)
 endif()
+tamrik_test_command(tamrik-bmp TAMRIK_BMP_TOOL_COMMAND)

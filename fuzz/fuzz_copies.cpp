@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BmpImage& first = images[0];
     BmpImage& second = images[1];
     const bool within_one = in.flag();
-    BmpImage& source = first;
+    // The read-only forms; the others forward to them.
+    const BmpImage& source = first;
     BmpImage& target = within_one ? first : second;
     Model model_first(first), model_second(second);
     Model& model_source = model_first;

@@ -5,7 +5,7 @@
 #   BUILD_DIR  a build of the fuzz preset (cmake --workflow --preset fuzz)
 #   SECONDS    time per target (libFuzzer's -max_total_time)
 #   JOBS       targets run at once (default 1)
-#   HARNESS    some of: read inspect vec2bmp rescale copies (default all)
+#   HARNESS    some of: read inspect vec2bmp rescale copies decode (default all)
 # Extra libFuzzer options go in FUZZ_FLAGS, e.g. FUZZ_FLAGS=-fork=4 for four
 # processes per target.
 # The growing corpus of each target stays in BUILD_DIR/fuzz-corpus/<harness>,
@@ -23,7 +23,7 @@ seconds=$2
 jobs=${3:-1}
 shift $(($# < 3 ? $# : 3))
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(read inspect vec2bmp rescale copies)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(read inspect vec2bmp rescale copies decode)
 src=$(cd "$(dirname "$0")/.." && pwd)
 bmpsuite=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}
 
@@ -36,9 +36,11 @@ run_one() {
     local corpus=$build/fuzz-corpus/$h artifacts=$build/fuzz-artifacts/$h
     mkdir -p "$corpus" "$artifacts"
     local seeds=("$build/fuzz-seeds/$h")
+    # The full decoder starts from the strict reader's seeds.
+    [ "$h" = decode ] && seeds=("$build/fuzz-seeds/read")
     local options=()
     case $h in
-        read | inspect)
+        read | inspect | decode)
             [ -d "$bmpsuite" ] && seeds+=("$bmpsuite")
             options+=(-dict="$src/fuzz/bmp.dict")
             ;;

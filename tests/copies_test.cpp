@@ -28,7 +28,7 @@ struct Landing {
 
 struct CopyCase {
     const char* name;
-    std::function<void(BmpImage& source, BmpImage& target)> copy;
+    std::function<void(const BmpImage& source, BmpImage& target)> copy;
     std::vector<Landing> landings;  // every other target pixel keeps the marker
 };
 
@@ -36,65 +36,65 @@ struct CopyCase {
 TEST(Copies, ClippingAndTransparency) {
     const CopyCase cases[] = {
         {"pixel from outside the source takes its corner",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, -1, -1, t, 1, 1); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, -1, -1, t, 1, 1); },
          {{1, 1, 0, 0}}},
         {"pixel beyond the target lands on its last column",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, 3, 2, t, 5 + 5, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, 3, 2, t, 5 + 5, 0); },
          {{4, 0, 3, 2}}},
         {"transparent colour ignores alpha",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 50, 200)); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 50, 200)); },
          {}},
         {"pixel differing only in blue is copied with its alpha",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 51, 9)); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 1, 1, t, 0, 0, rgb(2, 2, 51, 9)); },
          {{0, 0, 1, 1}}},
         {"row bounds in either order",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 1, 2, 2, 1, t, 0, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 1, 2, 2, 1, t, 0, 0); },
          {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}}},
         {"left beyond right copies nothing",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 1, 0, 3, t, 0, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 1, 0, 3, t, 0, 0); },
          {}},
         {"clamped source start lands at the target position",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, -3, 1, -2, 0, t, 2, 1); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, -3, 1, -2, 0, t, 2, 1); },
          {{2, 1, 0, 0}, {3, 1, 1, 0}}},
         {"source end beyond the source",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 4, 100, 3, 100, t, 0, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 4, 100, 3, 100, t, 0, 0); },
          {{0, 0, 4, 3}, {1, 0, 5, 3}}},
         {"cut at the target's last column",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 0, t, 3, 2); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 0, t, 3, 2); },
          {{3, 2, 0, 0}, {4, 2, 1, 0}}},
         {"cut at the target's last row",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 2, 0, 3, t, 0, 2); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 2, 2, 0, 3, t, 0, 2); },
          {{0, 2, 2, 0}, {0, 3, 2, 1}}},
         {"target position beyond the target copies nothing",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 5, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 5, 0); },
          {}},
         {"target row beyond the target copies nothing",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 0, 4); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 5, 0, 3, t, 0, 4); },
          {}},
         {"negative target column presses onto column 0, last one wins",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 4, 1, 1, t, -2, 0); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 4, 1, 1, t, -2, 0); },
          {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}}},
         {"region wholly left of the target",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 2, 1, 1, t, -10, 3); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 2, 1, 1, t, -10, 3); },
          {{0, 3, 2, 1}}},
         {"negative target row",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 0, 0, 2, t, 1, -1); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, 0, 0, 0, 2, t, 1, -1); },
          {{1, 0, 0, 1}, {1, 1, 0, 2}}},
         {"extreme bounds and target at the lowest position",
-         [](BmpImage& s, BmpImage& t) {
+         [](const BmpImage& s, BmpImage& t) {
              tamrik::copy_region(s, INT_MIN, INT_MAX, INT_MAX, INT_MIN, t, INT_MIN, INT_MIN);
          },
          {{0, 0, 5, 3}}},
         {"extreme bounds and target at the highest position",
-         [](BmpImage& s, BmpImage& t) {
+         [](const BmpImage& s, BmpImage& t) {
              tamrik::copy_region(s, INT_MIN, INT_MAX, INT_MIN, INT_MAX, t, INT_MAX, INT_MAX);
          },
          {}},
         {"region skipping the transparent colour",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 0, 1, 0, 1, t, 2, 2, rgb(2, 2, 50)); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 0, 1, 0, 1, t, 2, 2, rgb(2, 2, 50)); },
          {{2, 2, 0, 0}, {3, 2, 1, 0}, {2, 3, 0, 1}}},
         {"region of only the transparent colour",
-         [](BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 3, 3, 2, 2, t, 0, 0, rgb(4, 3, 50)); },
+         [](const BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 3, 3, 2, 2, t, 0, 0, rgb(4, 3, 50)); },
          {}},
     };
     for (const CopyCase& c : cases) {
@@ -130,6 +130,53 @@ TEST(Copies, RegionOntoItselfOneColumnRight) {
     tamrik::copy_region(image, 0, 2, 0, 1, image, 1, 0);
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(image.get_pixel(i, j), source_pixel(0, j)) << i << ", " << j;
+}
+
+// The forms with a modifiable source still resolve, also as function
+// pointers of their old types, and copy what the read-only forms copy.
+TEST(Copies, ModifiableSourceFormsMatchReadOnlyOnes) {
+    using PixelCopy = void (*)(BmpImage&, std::int32_t, std::int32_t, BmpImage&, std::int32_t, std::int32_t);
+    using PixelCopyUnless = void (*)(BmpImage&, std::int32_t, std::int32_t, BmpImage&, std::int32_t, std::int32_t, Pixel);
+    using RegionCopy = void (*)(BmpImage&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, BmpImage&,
+                                std::int32_t, std::int32_t);
+    using RegionCopyUnless = void (*)(BmpImage&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, BmpImage&,
+                                      std::int32_t, std::int32_t, Pixel);
+    const PixelCopy pixel = tamrik::copy_pixel;
+    const PixelCopyUnless pixel_unless = tamrik::copy_pixel_unless;
+    const RegionCopy region = tamrik::copy_region;
+    const RegionCopyUnless region_unless = tamrik::copy_region_unless;
+    const Pixel skipped = source_pixel(1, 1);
+    const std::function<void(BmpImage&, BmpImage&)> modifiable[] = {
+        [&](BmpImage& s, BmpImage& t) { pixel(s, 3, 2, t, 0, 1); },
+        [&](BmpImage& s, BmpImage& t) { pixel_unless(s, 2, 1, t, 0, 0, skipped); },
+        [&](BmpImage& s, BmpImage& t) { region(s, -1, 4, 3, 0, t, 1, 1); },
+        [&](BmpImage& s, BmpImage& t) { region_unless(s, 0, 5, 0, 3, t, 0, 0, skipped); },
+    };
+    const std::function<void(const BmpImage&, BmpImage&)> read_only[] = {
+        [&](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel(s, 3, 2, t, 0, 1); },
+        [&](const BmpImage& s, BmpImage& t) { tamrik::copy_pixel_unless(s, 2, 1, t, 0, 0, skipped); },
+        [&](const BmpImage& s, BmpImage& t) { tamrik::copy_region(s, -1, 4, 3, 0, t, 1, 1); },
+        [&](const BmpImage& s, BmpImage& t) { tamrik::copy_region_unless(s, 0, 5, 0, 3, t, 0, 0, skipped); },
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        BmpImage source, by_modifiable, by_read_only;
+        source.set_size(6, 4);
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 4; ++j) source.at(i, j) = source_pixel(i, j);
+        by_modifiable.set_size(5, 4);
+        by_read_only.set_size(5, 4);
+        modifiable[k](source, by_modifiable);
+        read_only[k](source, by_read_only);
+        int copied = 0;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(by_modifiable.get_pixel(i, j), by_read_only.get_pixel(i, j));
+                copied += by_modifiable.get_pixel(i, j) != tamrik::white_pixel;
+            }
+        }
+        EXPECT_GT(copied, 0);
+    }
 }
 
 TEST(GrayscalePalette, EvenRampAtTableDepths) {

@@ -1,6 +1,7 @@
 #include "tamrik/copies.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tamrik {
 namespace {
@@ -42,19 +43,19 @@ void for_each_pixel(const Region& r, std::int32_t target_column, std::int32_t ta
 
 }  // namespace
 
-void copy_pixel(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
+void copy_pixel(const BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
                 std::int32_t target_column, std::int32_t target_row) {
     target.at(target_column, target_row) = source.at(source_column, source_row);
 }
 
-void copy_pixel_unless(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
+void copy_pixel_unless(const BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
                        std::int32_t target_column, std::int32_t target_row, Pixel transparent_color) {
     const Pixel pixel = source.at(source_column, source_row);
     if (same_colour(pixel, transparent_color)) return;
     target.at(target_column, target_row) = pixel;
 }
 
-void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
+void copy_region(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
                  BmpImage& target, std::int32_t target_column, std::int32_t target_row) {
     const Region r = clipped_region(source, left, right, row_a, row_b, target, target_column, target_row);
     for_each_pixel(r, target_column, target_row, [&](std::int32_t i, std::int32_t j, std::int32_t ti, std::int32_t tj) {
@@ -62,13 +63,36 @@ void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::i
     });
 }
 
-void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+void copy_region_unless(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
                         std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row,
                         Pixel transparent_color) {
     const Region r = clipped_region(source, left, right, row_a, row_b, target, target_column, target_row);
     for_each_pixel(r, target_column, target_row, [&](std::int32_t i, std::int32_t j, std::int32_t ti, std::int32_t tj) {
         copy_pixel_unless(source, i, j, target, ti, tj, transparent_color);
     });
+}
+
+void copy_pixel(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
+                std::int32_t target_column, std::int32_t target_row) {
+    copy_pixel(std::as_const(source), source_column, source_row, target, target_column, target_row);
+}
+
+void copy_pixel_unless(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
+                       std::int32_t target_column, std::int32_t target_row, Pixel transparent_color) {
+    copy_pixel_unless(std::as_const(source), source_column, source_row, target, target_column, target_row,
+                      transparent_color);
+}
+
+void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
+                 BmpImage& target, std::int32_t target_column, std::int32_t target_row) {
+    copy_region(std::as_const(source), left, right, row_a, row_b, target, target_column, target_row);
+}
+
+void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+                        std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row,
+                        Pixel transparent_color) {
+    copy_region_unless(std::as_const(source), left, right, row_a, row_b, target, target_column, target_row,
+                       transparent_color);
 }
 
 }  // namespace tamrik

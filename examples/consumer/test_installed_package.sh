@@ -12,7 +12,7 @@ mkdir -p "$work/cmake-out" "$work/pc-out" "$work/cli-out"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
 
 failures=0
-for f in bin/vec2bmp "$libdir/tamrik/libTamrikBMPVector.so" "$libdir/libtamrik_bmp.a" \
+for f in bin/vec2bmp bin/tamrik-bmp "$libdir/tamrik/libTamrikBMPVector.so" "$libdir/libtamrik_bmp.a" \
     include/tamrik/bmp.h include/tamrik/vec2bmp.h "$libdir/cmake/TamrikBMP/TamrikBMPConfig.cmake" \
     "$libdir/cmake/TamrikBMP/TamrikBMPConfigVersion.cmake" "$libdir/pkgconfig/tamrik-bmp.pc"; do
     [ -f "$prefix/$f" ] || { echo "FAIL: not installed: $f"; failures=$((failures + 1)); }
@@ -46,6 +46,9 @@ moduledir=$(pkg-config --variable=moduledir tamrik-bmp)
 
 # The installed CLI finds the installed module by itself.
 "$prefix/bin/vec2bmp" "$src/examples/signature.pts" "$work/cli-out/points.bmp"
+# The installed tamrik-bmp copies the picture unchanged.
+"$prefix/bin/tamrik-bmp" convert "$src/examples/signature.bmp" "$work/cli-out/copy.bmp"
+cmp "$work/cli-out/copy.bmp" "$src/examples/signature.bmp" || { echo "FAIL: tamrik-bmp copy"; failures=$((failures + 1)); }
 
 for out in cmake-out pc-out cli-out; do
     cmp "$work/$out/points.bmp" "$src/examples/signature.bmp" || { echo "FAIL: $out/points.bmp"; failures=$((failures + 1)); }

@@ -31,13 +31,17 @@ constexpr std::size_t bytes_per_pixel(PixelFormat format) noexcept {
 }
 
 // Writes the image's width() x height() pixels into out, row j at
-// out + j x stride. invalid_argument for a null buffer, an unknown format or
-// a stride below width() x bytes_per_pixel(format).
+// out + j x stride; the bytes past each row are left alone. invalid_argument
+// for a null buffer, an unknown format or a stride below
+// width() x bytes_per_pixel(format).
 Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride);
 
 // Resizes image to width x height and takes its pixels from in, row j at
-// in + j x stride. The bit depth and colour table stay. On any refusal the
-// image is left as it was.
+// in + j x stride; formats without alpha give alpha 0. The bit depth, colour
+// table and resolution stay. invalid_argument for a null buffer, an unknown
+// format, a side below 1 or a stride below width x bytes_per_pixel(format);
+// out_of_memory when the pixels cannot be had. On any refusal the image is
+// left as it was. in must not lie within the image's own pixels.
 Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in, std::int32_t width,
                      std::int32_t height, std::size_t stride);
 

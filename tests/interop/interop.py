@@ -687,6 +687,95 @@ def check_corpus(args, report):
         print(f"skipped: ImageMagick as the second opinion: {why}")
 
 
+# ------------------------------------------------------ the full decoder
+
+def opencv_writes(work, checker):
+    files = []
+    for width, height in MAGICK_SIZES:
+        for channels in (1, 3, 4):
+            path = os.path.join(work, f"opencv-{channels}ch-{width}x{height}.bmp")
+            run = subprocess.run([checker, "--write", str(channels), str(width), str(height),
+                                  str(width * 31 + height), path], capture_output=True, text=True)
+            if run.returncode != 0:
+                raise RuntimeError(f"opencv_decode --write: {run.stdout}{run.stderr}")
+            files.append((f"OpenCV {channels} channels {width}x{height}", path, None))
+    return files
+
+
+def channel_tolerances(path, h):
+    """Per red, green, blue, alpha: how far v x 255 / max and ImageMagick's
+    v << (8 - bits) may lie apart for a channel of fewer than 8 bits."""
+    if h.bit_count != 16:
+        return (0, 0, 0, 0)
+    masks = (0x7C00, 0x03E0, 0x001F, 0)
+    with open(path, "rb") as f:
+        data = f.read(70)
+    if h.compression == 3 and h.info_size >= 56 and len(data) >= 70:
+        masks = struct.unpack_from("<IIII", data, 54)
+    elif h.compression == 3 and len(data) >= 66:
+        masks = struct.unpack_from("<III", data, 54) + (0,)
+    return tuple((1 << (8 - bin(m).count("1"))) - 1 if 0 < bin(m).count("1") < 8 else 0 for m in masks)
+
+
+def check_full_decoder(args, report):
+    """Files that Pillow, ImageMagick and OpenCV write, in every variant they
+    write (RLE, V4/V5 headers, alpha, 16-bit masks), read by the full
+    decoder: equal to the writer's own decode. Channels narrower than 8 bits
+    are scaled by v x 255 / max here and by bit replication in ImageMagick,
+    so at 16 bits a channel may differ by less than one step of the channel.
+    32-bit files without an alpha mask are opaque here, whatever their
+    fourth byte."""
+    rng = random.Random(1212)
+    writers = []
+    for name, available, writes, decode in (
+            ("Pillow", pillow_available, lambda: pillow_writes(args.work, rng), decode_pillow),
+            ("ImageMagick", magick_available, lambda: magick_writes(args.work, rng), decode_magick),
+            ("OpenCV", lambda: opencv_available(args.opencv_decode), lambda: opencv_writes(args.work, args.opencv_decode),
+             lambda paths: decode_opencv(paths, args.opencv_decode, args.work))):
+        ok, why = available()
+        if ok:
+            writers.append((name, writes(), decode))
+        else:
+            report.skip_tool(name, why)
+    for tool, files, decode in writers:
+        paths = [path for _, path, _ in files]
+        outputs = [os.path.join(args.work, f"all-{k}.pam") for k in range(len(paths))]
+        lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
+        theirs_all = decode(paths)
+        compared, skipped, kinds = 0, {}, set()
+        for (label, path, _), output, line in zip(files, outputs, lines):
+            h = Header(path)
+            theirs = theirs_all[path]
+            if missing_masks(h):
+                skipped.setdefault("biCompression 3 with no room for masks (an encoder defect)", []).append(label)
+                continue
+            if isinstance(theirs, str):
+                skipped.setdefault(f"{tool} refuses its own file", []).append(label)
+                continue
+            if not line.startswith("read "):
+                report.fail(f"{label} ({h.describe()}): the full decoder says {line}")
+                continue
+            mine = read_pam(output)
+            if (mine.width, mine.height) != (theirs.width, theirs.height):
+                report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
+                continue
+            planes = (0, 1, 2, 3) if theirs.has_alpha and not (h.bit_count == 32 and h.compression == 0) else (0, 1, 2)
+            tolerance = channel_tolerances(path, h)
+            for k in range(0, len(mine.rgba), 4):
+                if any(abs(mine.rgba[k + p] - theirs.rgba[k + p]) > tolerance[p] for p in planes):
+                    n = k // 4
+                    report.fail(f"{label} ({h.describe()}): pixel ({n % mine.width}, {n // mine.width}) is "
+                                f"{tuple(mine.rgba[k:k + 4])} here, {tuple(theirs.rgba[k:k + 4])} in {tool}")
+                    break
+            compared += 1
+            kinds.add(h.describe())
+        report.compared += compared
+        print(f"{tool}'s writer -> full decoder: {compared} files equal to {tool}'s decode "
+              f"({'; '.join(sorted(kinds))})")
+        for why, labels in sorted(skipped.items()):
+            print(f"  not compared, {len(labels)} files: {why}: {', '.join(labels[:4])}")
+
+
 # ----------------------------------------------------------------- VEC2BMP
 
 def expected_canvas(point_file, width=240, height=255):
@@ -744,7 +833,7 @@ def check_vec2bmp(args, report):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=("writer", "readers", "corpus", "vec2bmp"))
+    parser.add_argument("check", choices=("writer", "readers", "corpus", "vec2bmp", "decoder"))
     parser.add_argument("--tool", required=True, help="the interop_tool program")
     parser.add_argument("--opencv-decode", default="", help="the opencv_decode program, if built")
     parser.add_argument("--corpus", default="", help="the BMP corpus folder")
@@ -757,7 +846,7 @@ def main():
     args.work = work
     try:
         {"writer": check_writer, "readers": check_readers,
-         "corpus": check_corpus, "vec2bmp": check_vec2bmp}[args.check](args, report)
+         "corpus": check_corpus, "vec2bmp": check_vec2bmp, "decoder": check_full_decoder}[args.check](args, report)
     finally:
         if args.keep:
             print(f"files kept in {work}")

@@ -8,6 +8,7 @@
 //   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
 //                         the same through write_bmp with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
+//   interop_tool readall IN.bmp OUT.pam   (the full decoder, Formats::all)
 //   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
@@ -31,7 +32,6 @@
 
 #include "reference_reader.h"
 #include "tamrik/bmp_image.h"
-#include "tamrik/bmp_io.h"
 #include "tamrik/bmp_io.h"
 
 using tamrik::BmpImage;
@@ -140,6 +140,18 @@ std::string read_command(const std::vector<std::string>& args) {
     return line.str();
 }
 
+std::string read_all_command(const std::vector<std::string>& args) {
+    if (args.size() != 3) return "error: readall IN.bmp OUT.pam";
+    BmpImage image;
+    tamrik::ReadOptions options;
+    options.formats = tamrik::Formats::all;
+    if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str(), options))) return "refused";
+    if (!write_pam(args[2], image, as_read)) return "error: cannot write " + args[2];
+    std::ostringstream line;
+    line << "read " << image.bit_depth() << ' ' << image.width() << ' ' << image.height();
+    return line.str();
+}
+
 std::string rule_command(const std::vector<std::string>& args) {
     if (args.size() != 2) return "error: rule IN.bmp";
     std::ifstream in(args[1], std::ios::binary);
@@ -155,6 +167,7 @@ std::string run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "rule") return rule_command(args);
     if (!args.empty() && args[0] == "write") return write_command(args, false);
     if (!args.empty() && args[0] == "write-alpha") return write_command(args, true);
+    if (!args.empty() && args[0] == "readall") return read_all_command(args);
     if (!args.empty() && args[0] == "read") return read_command(args);
     return "error: unknown command";
 }

@@ -4,10 +4,14 @@
 // RGB_ALPHA, 8 bits a sample, top row first).
 //
 //   opencv_decode IN OUT [IN OUT ...]
+//   opencv_decode --write CHANNELS WIDTH HEIGHT SEED OUT.bmp
 //
 // Prints one line per pair: "decoded CHANNELS WIDTH HEIGHT" or "refused".
+// --write saves random pixels of 1, 3 or 4 channels with cv::imwrite and
+// prints "wrote".
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -43,6 +47,15 @@ bool write_pam(const std::string& path, const cv::Mat& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "--write") {
+        const int channels = std::stoi(argv[2]);
+        cv::Mat image(std::stoi(argv[4]), std::stoi(argv[3]), CV_8UC(channels));
+        cv::RNG rng(static_cast<std::uint64_t>(std::stoul(argv[5])));
+        rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+        const bool wrote = cv::imwrite(argv[6], image);
+        std::cout << (wrote ? "wrote" : "error: imwrite failed") << '\n';
+        return wrote ? 0 : 1;
+    }
     if (argc < 3 || argc % 2 != 1) {
         std::cerr << "usage: opencv_decode IN OUT [IN OUT ...]\n";
         return 2;

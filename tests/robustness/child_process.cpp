@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 
 namespace tamrik_test {
@@ -88,6 +89,25 @@ ChildRun run_in_child(const std::function<std::string()>& body) {
     result.peak_kib = run.max_rss_kib - idle.max_rss_kib;
     result.milliseconds = run.milliseconds;
     return result;
+}
+
+namespace {
+
+// The process's address space now, from /proc/self/statm (pages).
+rlim_t address_space_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)));
+}
+
+}  // namespace
+
+bool limit_address_space(std::size_t room) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    limit.rlim_cur = address_space_bytes() + static_cast<rlim_t>(room);
+    return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 }  // namespace tamrik_test

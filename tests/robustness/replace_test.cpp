@@ -28,18 +28,6 @@ using namespace tamrik_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 WriteOptions replacing(Replace replace) {
     WriteOptions options;
     options.replace = replace;
@@ -120,23 +108,6 @@ TEST(AtomicReplace, KeepsTheTargetsPermissions) {
     EXPECT_EQ(read_bytes(target).size(), 1078u + 12);
 }
 
-// The process's address space now, from /proc/self/statm (pages).
-rlim_t address_space_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long pages = 0;
-    statm >> pages;
-    return static_cast<rlim_t>(pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)));
-}
-
-bool limit_address_space(rlim_t room) {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
-    limit.rlim_cur = address_space_bytes() + room;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
-// The sanitizers reserve terabytes of shadow memory, which no such limit
-// leaves room for.
 TEST(AddressSpaceLimit, EveryFormReportsOutOfMemoryBeforeWriting) {
     if (sanitized) GTEST_SKIP() << "an address-space limit does not combine with the sanitizers";
     TempDir dir;

@@ -1,0 +1,37 @@
+#include <algorithm>
+
+#include "bmpio/decode_parts.h"
+
+namespace tamrik::detail {
+
+bool StoredRows::allocate(std::uint64_t slot_bytes, std::int32_t height, bool top_down) {
+    // Rows are handed on with 32-bit lengths, so a longer row counts as
+    // memory that cannot be had.
+    if (slot_bytes == 0 || slot_bytes > 0x7FFFFFFF) return false;
+    stride_ = static_cast<std::size_t>(slot_bytes) + row_slack;
+    rows_ = rows_per_tile(stride_, height);
+    height_ = height;
+    top_down_ = top_down;
+    bytes_ = allocate_array<std::uint8_t>(static_cast<std::size_t>(rows_) * stride_);
+    return bytes_ != nullptr;
+}
+
+// The unpackers want the tile's bottom image row in the first slot.
+std::uint8_t* StoredRows::slot(std::int32_t start, std::int32_t count, std::int32_t f) const {
+    const std::int32_t k = top_down_ ? start + count - 1 - f : f - start;
+    return bytes_.get() + static_cast<std::size_t>(k) * stride_;
+}
+
+RowTile StoredRows::tile(std::int32_t start, std::int32_t count, std::int32_t done) const {
+    if (top_down_) return RowTile{slot(start, count, start + done - 1), stride_, start, done};
+    return RowTile{slot(start, count, start), stride_, height_ - start - done, done};
+}
+
+void fill_unread_rows(BmpImage& image, bool top_down, std::int32_t first, Pixel pixel) {
+    const std::int32_t count = image.height() - first;
+    if (count <= 0) return;
+    const std::int32_t top = top_down ? first : 0;
+    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i) + top, count, pixel);
+}
+
+}  // namespace tamrik::detail

@@ -1,0 +1,48 @@
+// Running out of memory in a forked child under an address-space limit:
+// copy_from and import_pixels report it and leave the image as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "image_compare.h"
+#include "tamrik/bmp.h"
+
+using tamrik::BmpImage;
+using namespace tamrik_test;
+
+namespace {
+
+TEST(AddressSpaceLimit, CopyFromAndImportLeaveTheImageAsItWas) {
+    if (sanitized) GTEST_SKIP() << "an address-space limit does not combine with the sanitizers";
+    const ChildRun run = run_in_child([]() -> std::string {
+        constexpr std::int32_t side = 2048;  // 16 MiB of pixels
+        BmpImage source;
+        if (!source.set_size(side, side)) return "the source could not be allocated";
+        const std::vector<std::uint8_t> rgba(4 * static_cast<std::size_t>(side) * side, 7);
+        BmpImage image;
+        image.set_size(3, 2);
+        image.set_bit_depth(8);
+        image.at(1, 1) = tamrik::Pixel::rgb(1, 2, 3, 4);
+        image.set_pels_per_meter(10, 20);
+        BmpImage before;
+        if (!before.copy_from(image)) return "the small copy failed";
+        if (!limit_address_space(std::size_t{1} << 20)) return "setrlimit failed";
+
+        std::string failures;
+        if (image.copy_from(source)) failures += "copy_from gave true; ";
+        if (!same_image(image, before)) failures += "copy_from changed the image; ";
+        const tamrik::Status status =
+            tamrik::import_pixels(image, tamrik::PixelFormat::rgba8, rgba.data(), side, side, 4 * side);
+        if (status != tamrik::Status::out_of_memory) failures += std::string("import gave ") + tamrik::describe(status) + "; ";
+        if (!same_image(image, before)) failures += "import changed the image; ";
+        return failures;
+    });
+    EXPECT_TRUE(run.exited_normally) << run.failure;
+    EXPECT_EQ(run.failure, "");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include <cstdio>
+
+#include "commands.h"
+
+namespace tamrik_cli {
+
+int failure(const std::string& what, const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tamrik-bmp: %s: %s\n", what.c_str(), reason.c_str());
+    return exit_failed;
+}
+
+std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read) {
+    std::string text = tamrik::describe(status);
+    if (read.detail != nullptr && *read.detail != '\0') text += std::string(" (") + read.detail + ")";
+    return text;
+}
+
+}  // namespace tamrik_cli

@@ -1,0 +1,108 @@
+#include "utils/pixel_rows.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAMRIK_SSSE3_AT_RUN_TIME 1
+#include <tmmintrin.h>
+#endif
+
+namespace tamrik::detail {
+namespace {
+
+// First: the image byte that comes first in a 3-byte pixel.
+template <int First>
+void pack_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
+    for (std::int32_t i = 0; i < n; ++i, bgra += 4, out += 3) {
+        out[0] = bgra[First];
+        out[1] = bgra[1];
+        out[2] = bgra[2 - First];
+    }
+}
+
+template <int First>
+void unpack_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+    for (std::int32_t i = 0; i < n; ++i, bgra += 4, in += 3) {
+        bgra[0] = in[First];
+        bgra[1] = in[1];
+        bgra[2] = in[2 - First];
+        bgra[3] = 0;
+    }
+}
+
+#if defined(TAMRIK_SSSE3_AT_RUN_TIME)
+// Sixteen pixels at a time: four vectors of 4-byte pixels, three of 3-byte
+// ones. A shuffle index with its high bit set gives a zero byte.
+template <int First>
+__attribute__((target("ssse3"))) void pack_ssse3(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
+    constexpr char a = First, c = 2 - First;
+    const __m128i drop_alpha = _mm_setr_epi8(a, 1, c, 4 + a, 5, 4 + c, 8 + a, 9, 8 + c, 12 + a, 13, 12 + c, -1, -1, -1, -1);
+    std::int32_t i = 0;
+    for (; i + 16 <= n; i += 16, bgra += 64, out += 48) {
+        const __m128i p0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra)), drop_alpha);
+        const __m128i p1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 16)), drop_alpha);
+        const __m128i p2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 32)), drop_alpha);
+        const __m128i p3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 48)), drop_alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+    }
+    pack_bytes<First>(bgra, n - i, out);
+}
+
+template <int First>
+__attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+    constexpr char a = First, c = 2 - First;
+    const __m128i add_alpha = _mm_setr_epi8(a, 1, c, -1, 3 + a, 4, 3 + c, -1, 6 + a, 7, 6 + c, -1, 9 + a, 10, 9 + c, -1);
+    std::int32_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 48, bgra += 64) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra), _mm_shuffle_epi8(v0, add_alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 16), _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), add_alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 32), _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), add_alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 48), _mm_shuffle_epi8(_mm_srli_si128(v2, 4), add_alpha));
+    }
+    unpack_bytes<First>(in, n - i, bgra);
+}
+#endif
+
+}  // namespace
+
+bool has_byte_shuffle() {
+#if defined(TAMRIK_SSSE3_AT_RUN_TIME)
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+void pack_three_bytes_portable(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
+    if (swap_red_blue)
+        pack_bytes<2>(bgra, n, out);
+    else
+        pack_bytes<0>(bgra, n, out);
+}
+
+void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue) {
+    if (swap_red_blue)
+        unpack_bytes<2>(in, n, bgra);
+    else
+        unpack_bytes<0>(in, n, bgra);
+}
+
+void pack_three_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
+#if defined(TAMRIK_SSSE3_AT_RUN_TIME)
+    if (has_byte_shuffle()) return swap_red_blue ? pack_ssse3<2>(bgra, n, out) : pack_ssse3<0>(bgra, n, out);
+#endif
+    pack_three_bytes_portable(bgra, n, out, swap_red_blue);
+}
+
+void unpack_three_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue) {
+#if defined(TAMRIK_SSSE3_AT_RUN_TIME)
+    if (has_byte_shuffle()) return swap_red_blue ? unpack_ssse3<2>(in, n, bgra) : unpack_ssse3<0>(in, n, bgra);
+#endif
+    unpack_three_bytes_portable(in, n, bgra, swap_red_blue);
+}
+
+}  // namespace tamrik::detail
