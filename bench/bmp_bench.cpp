@@ -401,6 +401,42 @@ void register_image_benchmarks() {
     });
 }
 
+// WriteOptions::threads: a 4096 x 4096 write at 8 bits on every core the
+// system reports, with the caller's thread alone as the row's peer, to a
+// file and to memory; and ReadOptions::threads, reading 24 bits into a new
+// image.
+void register_threaded_benchmarks() {
+    const std::string path = out_path("threads-8.bmp");
+    const std::string read_path = out_path("threads-24.bmp");
+    for (const int threads : {0, 1}) {
+        const std::string impl = threads == 0 ? "ours" : "ours, 1 thread";
+        tamrik::WriteOptions options;
+        options.threads = threads;
+        tamrik::ReadOptions read_options;
+        read_options.threads = threads;
+        add("read/24 into a new image on all cores/" + impl, [read_path, read_options](benchmark::State& s) {
+            if (file_size(read_path) == 0) photo(24).write_file(read_path.c_str());
+            for (auto _ : s) {
+                BmpImage image;
+                fail_unless(s, tamrik::read_bmp(image, read_path.c_str(), read_options) == tamrik::Status::ok,
+                            "read_bmp failed");
+            }
+        });
+        add("write/8 on all cores/" + impl, [path, options](benchmark::State& s) {
+            const BmpImage& image = photo(8);
+            timed_writes(s, path, [&] {
+                fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok, "write_bmp failed");
+            });
+        });
+        add("write/8 on all cores, to memory/" + impl, [options](benchmark::State& s) {
+            const BmpImage& image = photo(8);
+            std::vector<std::uint8_t> bytes;
+            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, bytes, options) == tamrik::Status::ok,
+                                         "write_bmp failed");
+        });
+    }
+}
+
 // Pixel buffers against memcpy of the same number of bytes: the cost of
 // turning columns into rows and back.
 void register_buffer_benchmarks() {
@@ -504,6 +540,7 @@ int main(int argc, char** argv) {
     register_file_benchmarks();
     register_vec2bmp_benchmarks();
     register_image_benchmarks();
+    register_threaded_benchmarks();
     register_buffer_benchmarks();
     register_full_decoder_benchmarks();
     benchmark::Initialize(&argc, argv);

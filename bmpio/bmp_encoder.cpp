@@ -1,12 +1,15 @@
 #include "bmpio/bmp_encoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "bmpio/byte_order.h"
 #include "bmpio/header_codec.h"
 #include "bmpio/row_packers.h"
 #include "bmpio/row_tile.h"
+#include "bmpio/tile_pipeline.h"
 #include "image/color_indexer.h"
 #include "tamrik/resolution.h"
 
@@ -31,6 +34,10 @@ Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
         return Status::too_large;
     }
     stride_ = layout_.row_bytes + row_slack;
+    const int threads = requested_threads(options.threads);
+    if (threads > 1 && prepare_threads(threads)) return Status::ok;
+    threads_ = 1;
+    slots_ = 1;
     tile_rows_ = rows_per_tile(stride_, image.height());
     const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows_) * stride_;
     rows_ = allocate_array<std::uint8_t>(tile_bytes);
@@ -40,6 +47,68 @@ Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
     std::memset(rows_.get(), 0, tile_bytes);
     return Status::ok;
 }
+
+// Without the memory for the threads' buffers the image is written on one
+// thread.
+bool BmpEncoder::prepare_threads(int threads) {
+    const TilePlan plan = plan_tiles(threads, stride_, image_->height(), layout_.image_bytes);
+    if (plan.threads < 2) return false;
+    const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * stride_;
+    if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return false;
+    rows_ = allocate_array<std::uint8_t>(plan.slots * tile_bytes);
+    if (!rows_) return false;
+    std::memset(rows_.get(), 0, plan.slots * tile_bytes);
+    tile_rows_ = plan.rows;
+    threads_ = plan.threads;
+    slots_ = plan.slots;
+    return true;
+}
+
+RowTile BmpEncoder::file_tile(std::int32_t n, std::uint8_t* buffer) const {
+    const std::int32_t first = (tile_count() - 1 - n) * tile_rows_;
+    return RowTile{buffer, stride_, first, std::min(tile_rows_, image_->height() - first)};
+}
+
+bool BmpEncoder::emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const {
+    for (std::int32_t k = 0; k < tile.count; ++k) {
+        if (!sink(context, tile.buffer + static_cast<std::size_t>(k) * stride_, layout_.row_bytes)) return false;
+    }
+    return true;
+}
+
+// Each thread packs with an indexer of its own, since an indexer fills in
+// its cells as pixels arrive.
+class BmpEncoder::ThreadedRows {
+public:
+    ThreadedRows(const BmpEncoder& encoder, WriteSink sink, void* context)
+        : encoder_(encoder), sink_(sink), context_(context) {}
+
+    void make_tiles(TilePipeline& pipeline) {
+        const BmpImage& image = *encoder_.image_;
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+        ColorIndexer indexer(image, pixels / static_cast<std::uint64_t>(encoder_.threads_));
+        std::int32_t n = 0;
+        std::size_t slot = 0;
+        while (pipeline.next(n, slot)) {
+            pack_tile(image, indexer, encoder_.file_tile(n, slot_buffer(slot)));
+            pipeline.made(n, slot);
+        }
+    }
+
+    bool hand_over(std::int32_t n, std::size_t slot) {
+        return encoder_.emit_tile_rows(encoder_.file_tile(n, slot_buffer(slot)), sink_, context_);
+    }
+
+private:
+    std::uint8_t* slot_buffer(std::size_t slot) const {
+        return encoder_.rows_.get() + slot * static_cast<std::size_t>(encoder_.tile_rows_) * encoder_.stride_;
+    }
+
+    const BmpEncoder& encoder_;
+    WriteSink sink_;
+    void* context_;
+};
 
 // Headers, then the colour table or the masks: everything before the rows.
 std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
@@ -91,21 +160,24 @@ std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
 }
 
 bool BmpEncoder::emit(WriteSink sink, void* context) {
-    const BmpImage& image = *image_;
     std::uint8_t prologue[max_prologue_bytes];
     const std::size_t prologue_bytes = encode_prologue(prologue);
     if (!sink(context, prologue, prologue_bytes)) return false;
+    if (threads_ > 1) {
+        ThreadedRows work(*this, sink, context);
+        const auto outcome = TilePipeline::run(tile_work<false>(work), tile_count(), slots_, threads_);
+        if (outcome != TilePipeline::Outcome::not_run) return outcome == TilePipeline::Outcome::done;
+    }
+    return emit_rows(sink, context);
+}
 
+bool BmpEncoder::emit_rows(WriteSink sink, void* context) {
+    const BmpImage& image = *image_;
     ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height()));
-    const std::size_t row_bytes = layout_.row_bytes;
-    for (std::int32_t top = image.height() - 1; top >= 0;) {
-        const std::int32_t first = top / tile_rows_ * tile_rows_;
-        const RowTile tile{rows_.get(), stride_, first, top - first + 1};
+    for (std::int32_t n = 0; n < tile_count(); ++n) {
+        const RowTile tile = file_tile(n, rows_.get());
         pack_tile(image, indexer, tile);
-        for (std::int32_t k = 0; k < tile.count; ++k) {
-            if (!sink(context, rows_.get() + static_cast<std::size_t>(k) * stride_, row_bytes)) return false;
-        }
-        top = first - 1;
+        if (!emit_tile_rows(tile, sink, context)) return false;
     }
     return true;
 }

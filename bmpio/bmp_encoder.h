@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bmpio/bmp_layout.h"
+#include "bmpio/row_tile.h"
 #include "image/allocation.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
@@ -23,7 +24,15 @@ public:
     bool emit(WriteSink sink, void* context);
 
 private:
+    class ThreadedRows;
+
+    bool prepare_threads(int threads);
     std::size_t encode_prologue(std::uint8_t* out) const;
+    std::int32_t tile_count() const { return (image_->height() + tile_rows_ - 1) / tile_rows_; }
+    // Tile n of the file, counted from the first stored, in buffer.
+    RowTile file_tile(std::int32_t n, std::uint8_t* buffer) const;
+    bool emit_rows(WriteSink sink, void* context);
+    bool emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const;
 
     const BmpImage* image_ = nullptr;
     BmpLayout layout_{};
@@ -31,6 +40,9 @@ private:
     RawArray<std::uint8_t> rows_;
     std::size_t stride_ = 0;
     std::int32_t tile_rows_ = 0;
+    // More than one: rows_ holds slots_ tiles, packed on that many threads.
+    std::int32_t threads_ = 1;
+    std::size_t slots_ = 1;
 };
 
 // A sink over an open std::FILE*.

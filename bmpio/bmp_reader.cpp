@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
@@ -10,6 +11,7 @@
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
 #include "bmpio/strict_reader.h"
+#include "bmpio/tile_pipeline.h"
 #include "image/allocation.h"
 #include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
@@ -177,6 +179,73 @@ void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
     for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i), last + 1, pixel);
 }
 
+// Rows of 1, 4, 8, 24 and 32 bits read on the caller's thread in file order
+// and unpacked on plan.threads (two or more) threads, as read_rows does.
+// False, having read nothing, without the memory for the slots.
+class ThreadedRows {
+public:
+    ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan)
+        : image_(image), source_(source), row_bytes_(row_bytes), stride_(row_bytes + row_slack), plan_(plan),
+          tiles_((image.height() + plan.rows - 1) / plan.rows) {}
+
+    bool run() {
+        const std::size_t tile_bytes = static_cast<std::size_t>(plan_.rows) * stride_;
+        if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan_.slots) return false;
+        bytes_ = allocate_array<std::uint8_t>(plan_.slots * tile_bytes);
+        whole_ = allocate_array<std::int32_t>(plan_.slots);
+        if (!bytes_ || !whole_) return false;
+        if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) == TilePipeline::Outcome::not_run) {
+            return false;
+        }
+        fill_rows(image_, unread_top_, white_pixel);
+        return true;
+    }
+
+    bool fill(std::int32_t n, std::size_t slot) {
+        const RowTile tile = tile_of(n, slot);
+        std::int32_t whole = 0;
+        while (whole < tile.count &&
+               source_.read(tile.buffer + static_cast<std::size_t>(whole) * stride_, row_bytes_) == row_bytes_) {
+            ++whole;
+        }
+        whole_[slot] = whole;
+        if (whole == tile.count) return true;
+        unread_top_ = tile.first + tile.count - 1 - whole;
+        return false;
+    }
+
+    void make_tiles(TilePipeline& pipeline) {
+        std::int32_t n = 0;
+        std::size_t slot = 0;
+        while (pipeline.next(n, slot)) {
+            const RowTile tile = tile_of(n, slot);
+            const std::int32_t whole = whole_[slot];
+            if (whole > 0) unpack_tile(image_, RowTile{tile.buffer, stride_, tile.first + tile.count - whole, whole});
+            pipeline.made(n, slot);
+        }
+    }
+
+    bool hand_over(std::int32_t, std::size_t) { return true; }
+
+private:
+    // Tile n in file order: rows aligned as read_rows takes them.
+    RowTile tile_of(std::int32_t n, std::size_t slot) const {
+        const std::int32_t first = (tiles_ - 1 - n) * plan_.rows;
+        return RowTile{bytes_.get() + slot * static_cast<std::size_t>(plan_.rows) * stride_, stride_, first,
+                       std::min(plan_.rows, image_.height() - first)};
+    }
+
+    BmpImage& image_;
+    ByteSource& source_;
+    const std::size_t row_bytes_;
+    const std::size_t stride_;
+    const TilePlan plan_;
+    const std::int32_t tiles_;
+    RawArray<std::uint8_t> bytes_;
+    RawArray<std::int32_t> whole_;  // per slot: the rows that arrived whole
+    std::int32_t unread_top_ = -1;
+};
+
 // Rows of 1, 4, 8, 24 and 32 bits, bottom row first, until one is cut
 // short; the rows above it stay white.
 void read_rows(BmpImage& image, const TileBuffer& tiles, ByteSource& source) {
@@ -246,7 +315,11 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
         } else {
             source.skip(at_least_zero(as_int32(h.file.bfOffBits) - std::int64_t{headers_size}));
         }
-        read_rows(image, tiles, source);
+        const TilePlan plan = plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
+                                         static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
+        if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan).run()) {
+            read_rows(image, tiles, source);
+        }
     }
     info.has_alpha = image.bit_depth() == 32;
     return source.ended() ? Status::truncated : Status::ok;

@@ -32,7 +32,11 @@ struct ReadOptions {
     // announces as far as it goes (truncated) instead of refusing it before
     // any pixel memory is allocated.
     bool allow_truncated = false;
-    // Threads that may share the work of a large image; 1 is the caller's alone.
+    // Threads that unpack the rows of a large image, the caller's among them,
+    // while the caller's reads them in file order; 0 takes one per processor
+    // the system reports, a negative count the caller's alone. Small images
+    // use fewer, and so do 16-bit files and the full decoder: one thread.
+    // The image and status are the same for every count.
     int threads = 1;
 };
 
@@ -73,6 +77,10 @@ struct WriteOptions {
     // alpha 0xFF000000 and the sRGB colour space, so that viewers show the
     // alpha. The default file keeps the 40-byte header; other depths ignore it.
     bool keep_alpha = false;
+    // Threads that pack the rows of a large image, the caller's among them;
+    // 0 takes one per processor the system reports, a negative count the
+    // caller's alone. Small images use fewer. The bytes are the same for
+    // every count, and a sink is called on the caller's thread only.
     int threads = 1;
 };
 
