@@ -4,25 +4,7 @@
 set -u
 cli=$1
 src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-# expect STATUS DESCRIPTION -- COMMAND...
-expect() {
-    want=$1
-    what=$2
-    shift 3
-    "$@" >"$work/stdout" 2>"$work/stderr"
-    got=$?
-    if [ "$got" -ne "$want" ]; then
-        echo "FAIL: $what: exit $got, expected $want"
-        cat "$work/stderr"
-        failures=$((failures + 1))
-    else
-        echo "ok: $what"
-    fi
-}
+. "$src/tests/cli_support.sh"
 
 expect 0 "--help" -- "$cli" --help
 grep -q "usage: vec2bmp" "$work/stdout" || { echo "FAIL: --help text"; failures=$((failures + 1)); }

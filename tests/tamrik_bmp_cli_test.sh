@@ -6,35 +6,8 @@ set -u
 tool=$1
 src=$2
 suite=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$src/tests/cli_support.sh"
 sig=$src/examples/signature.bmp
-
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-
-# expect STATUS DESCRIPTION -- COMMAND...
-expect() {
-    want=$1
-    what=$2
-    shift 3
-    "$@" >"$work/stdout" 2>"$work/stderr"
-    got=$?
-    if [ "$got" -ne "$want" ]; then
-        fail "$what: exit $got, expected $want"
-        cat "$work/stderr"
-    else
-        echo "ok: $what"
-    fi
-}
-
-# has FILE TEXT: the output holds the line or phrase.
-has() {
-    grep -qF -- "$2" "$work/$1" || { fail "$1 lacks '$2'"; cat "$work/$1"; }
-}
 
 # byte_at FILE OFFSET COUNT: the bytes as decimal numbers.
 bytes_at() {
