@@ -33,7 +33,9 @@ if(TARGET vec2bmp)
   target_compile_definitions(vec2bmp PRIVATE TAMRIK_INSTALLED_MODULE_DIR="${cli_to_module}")
 endif()
 
-install(TARGETS tamrik-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tamrik-bmp)
+  install(TARGETS tamrik-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT TamrikBMPTargets NAMESPACE Tamrik:: DESTINATION ${tamrik_package_dir})
 configure_package_config_file(cmake/TamrikBMPConfig.cmake.in
