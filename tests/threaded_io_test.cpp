@@ -210,8 +210,7 @@ TEST(ThreadedWriteStop, SinkStopsTheWriteAtAnyCall) {
 // Tiles that record who made them and in which order they arrive.
 class CountingWork {
 public:
-    CountingWork(std::int32_t tiles, std::size_t slots, std::int32_t stop_at)
-        : slots_(slots, -1), stop_at_(stop_at), tiles_(tiles) {}
+    CountingWork(std::size_t slots, std::int32_t stop_at) : slots_(slots, -1), stop_at_(stop_at) {}
 
     void make_tiles(TilePipeline& pipeline) {
         std::int32_t tile = 0;
@@ -240,7 +239,6 @@ public:
 private:
     const std::thread::id caller_ = std::this_thread::get_id();
     const std::int32_t stop_at_;
-    const std::int32_t tiles_;
 };
 
 TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
@@ -252,7 +250,7 @@ TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
     for (const Case c : {Case{1, 1, 1}, Case{50, 1, 4}, Case{50, 2, 8}, Case{300, 7, 3}, Case{3, 16, 8}}) {
         SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.slots) + " slots, " +
                      std::to_string(c.threads) + " threads");
-        CountingWork work(c.tiles, c.slots, -1);
+        CountingWork work(c.slots, -1);
         EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), c.tiles, c.slots, c.threads), TilePipeline::Outcome::done);
         std::vector<std::int32_t> expected(static_cast<std::size_t>(c.tiles));
         for (std::int32_t n = 0; n < c.tiles; ++n) expected[static_cast<std::size_t>(n)] = n;
@@ -264,7 +262,7 @@ TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
 
 TEST(ThreadedWritePipeline, StopsAfterAHandOverGivesFalse) {
     for (const std::int32_t stop_at : {0, 5, 99}) {
-        CountingWork work(100, 4, stop_at);
+        CountingWork work(4, stop_at);
         EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), 100, 4, 6), TilePipeline::Outcome::stopped);
         ASSERT_EQ(work.order_.size(), static_cast<std::size_t>(stop_at) + 1);
         EXPECT_EQ(work.order_.back(), stop_at);
