@@ -410,15 +410,7 @@ def check_writer(args, report):
         decoded = decode([c[3] for c in cases])
         compared = 0
         fourth_byte = {}
-        for name, depth, content, bmp, pam in cases:
-            theirs = decoded[bmp]
-            if isinstance(theirs, str):
-                report.fail(f"{tool} cannot open our {name}.bmp: {theirs}")
-                continue
-            ours = read_pam(pam)
-            if (theirs.width, theirs.height) != (ours.width, ours.height):
-                report.fail(f"{tool}: {name}.bmp decodes as {theirs.width} x {theirs.height}")
-                continue
+        for (name, depth, content, _, _), theirs, ours in same_size_decodes(tool, report, decoded, cases):
             compared += 1
             diff = first_difference(ours.width, ours.rgba, theirs.rgba, (0, 1, 2),
                                     masks16 if depth == 16 else (255,) * 4)
@@ -447,6 +439,22 @@ def check_writer(args, report):
     check_alpha_writer(args, report, decoders)
 
 
+def same_size_decodes(tool, report, decoded, cases):
+    """(case, theirs, ours) for each case, name first and its .bmp and .pam
+    last, whose file the tool decoded at our size; the others are failures."""
+    for case in cases:
+        name, bmp, pam = case[0], case[-2], case[-1]
+        theirs = decoded[bmp]
+        if isinstance(theirs, str):
+            report.fail(f"{tool} cannot open our {name}.bmp: {theirs}")
+            continue
+        ours = read_pam(pam)
+        if (theirs.width, theirs.height) != (ours.width, ours.height):
+            report.fail(f"{tool}: {name}.bmp decodes as {theirs.width} x {theirs.height}")
+            continue
+        yield case, theirs, ours
+
+
 # 32-bit files written with keep_alpha: the 124-byte header with an alpha
 # mask. These decoders must take the fourth byte as alpha, exactly; the
 # others must show the colours, and what they make of alpha is printed.
@@ -472,15 +480,7 @@ def check_alpha_writer(args, report, decoders):
         decoded = decode([c[1] for c in cases])
         compared = 0
         alpha_seen = set()
-        for name, bmp, pam in cases:
-            theirs = decoded[bmp]
-            if isinstance(theirs, str):
-                report.fail(f"{tool} cannot open our {name}.bmp: {theirs}")
-                continue
-            ours = read_pam(pam)
-            if (theirs.width, theirs.height) != (ours.width, ours.height):
-                report.fail(f"{tool}: {name}.bmp decodes as {theirs.width} x {theirs.height}")
-                continue
+        for (name, _, _), theirs, ours in same_size_decodes(tool, report, decoded, cases):
             compared += 1
             diff = first_difference(ours.width, ours.rgba, theirs.rgba, (0, 1, 2))
             if diff:
