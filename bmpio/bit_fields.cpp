@@ -20,10 +20,6 @@ unsigned trailing_zeros(std::uint32_t mask) {
     return n;
 }
 
-bool has_bit_fields(std::uint32_t compression) {
-    return compression == bi_bitfields || compression == bi_alphabitfields;
-}
-
 struct Channel {
     std::uint32_t mask;
     std::uint32_t shift;

@@ -8,6 +8,7 @@
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 #include "bmpio/header_parser.h"
+#include "bmpio/read_rules.h"
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
 #include "bmpio/strict_reader.h"
@@ -18,13 +19,6 @@
 
 namespace tamrik::detail {
 namespace {
-
-// The state of every refused header: 1 by 1 at 1 bit.
-Status refuse(BmpImage& image, Status status) {
-    image.set_size(1, 1);
-    image.set_bit_depth(1);
-    return status;
-}
 
 struct Headers {
     BmpFileHeader file;
@@ -295,7 +289,7 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
 
     // The resolution is taken before any test, so refused files keep it.
     image.set_pels_per_meter(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);
-    const std::uint64_t limit = options.pixel_limit != 0 ? options.pixel_limit : read_pixel_limit();
+    const std::uint64_t limit = pixel_limit_of(options);
     const Status layout = check_layout(h.info, limit, info);
     if (layout != Status::ok) return refuse(image, layout);
 

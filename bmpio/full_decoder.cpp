@@ -6,7 +6,9 @@
 #include "bmpio/decode_parts.h"
 #include "bmpio/header_parser.h"
 #include "bmpio/os2_headers.h"
+#include "bmpio/read_rules.h"
 #include "bmpio/row_unpackers.h"
+#include "image/bit_depths.h"
 
 namespace tamrik::detail {
 namespace {
@@ -15,18 +17,7 @@ namespace {
 // gives it; nothing outside the table is read.
 constexpr Pixel past_table{0, 0, 0, 255};
 
-// The state of every refused header: 1 by 1 at 1 bit.
-Status refuse(BmpImage& image, Status status) {
-    image.set_size(1, 1);
-    image.set_bit_depth(1);
-    return status;
-}
-
 bool is_rle(std::uint32_t compression) { return compression == bi_rle8 || compression == bi_rle4; }
-
-bool has_bit_fields(std::uint32_t compression) {
-    return compression == bi_bitfields || compression == bi_alphabitfields;
-}
 
 // ok, or the refusal of a layout the decoder does not take, with its reason.
 Status check_format(const ParsedHeader& h, ReadInfo& info) {
@@ -46,7 +37,8 @@ Status check_format(const ParsedHeader& h, ReadInfo& info) {
     if (c >= 11 && c <= 13) return refuse_as(Status::unsupported, "CMYK compression");
     if (c != bi_rgb && !is_rle(c) && !has_bit_fields(c)) return refuse_as(Status::unsupported, "unknown compression");
     if (depth == 64) return refuse_as(Status::unsupported, "64 bits per pixel");
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+    // 2 bits beside the image's own depths: such an image is held at 4.
+    if (depth != 2 && !is_valid_bit_depth(static_cast<std::int32_t>(depth))) {
         return refuse_as(Status::bad_header, "impossible bits per pixel");
     }
     if (c == bi_rle8 && depth != 8) return refuse_as(Status::bad_header, "RLE8 at a depth other than 8 bits");
@@ -145,7 +137,7 @@ Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options
             return refuse(image, Status::bad_header);
         }
     }
-    const std::uint64_t limit = options.pixel_limit != 0 ? options.pixel_limit : read_pixel_limit();
+    const std::uint64_t limit = pixel_limit_of(options);
     if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) > limit) {
         return refuse(image, Status::too_many_pixels);
     }

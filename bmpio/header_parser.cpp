@@ -28,10 +28,6 @@ bool is_windows_size(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size >= v5_header_size;
 }
 
-bool has_bit_fields(std::uint32_t compression) {
-    return compression == bi_bitfields || compression == bi_alphabitfields;
-}
-
 }  // namespace
 
 Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderRules rules) {

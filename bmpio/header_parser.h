@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "bmpio/bmp_layout.h"
 #include "bmpio/byte_source.h"
 #include "tamrik/bmp_headers.h"
 #include "tamrik/bmp_io.h"
@@ -22,6 +23,11 @@ enum class HeaderRules : std::uint8_t { any, info_40 };
 constexpr std::uint32_t bi_jpeg = 4;
 constexpr std::uint32_t bi_png = 5;
 constexpr std::uint32_t bi_alphabitfields = 6;
+
+// Masks give the channels: three (bit fields) or four (alpha bit fields).
+constexpr bool has_bit_fields(std::uint32_t compression) {
+    return compression == bi_bitfields || compression == bi_alphabitfields;
+}
 
 struct ParsedHeader {
     // The fields as the file holds them, widened to the 40-byte records; a
