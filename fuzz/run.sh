@@ -7,7 +7,8 @@
 #   JOBS       targets run at once (default 1)
 #   HARNESS    some of: read inspect vec2bmp rescale copies decode (default all)
 # Extra libFuzzer options go in FUZZ_FLAGS, e.g. FUZZ_FLAGS=-fork=4 for four
-# processes per target.
+# processes per target. The targets' scratch files go in TMPDIR: /dev/shm
+# speeds up the ones that write files (read, vec2bmp).
 # The growing corpus of each target stays in BUILD_DIR/fuzz-corpus/<harness>,
 # so later runs continue from it. A crash leaves its input in
 # BUILD_DIR/fuzz-artifacts/<harness>/ and makes the script fail; keep it
