@@ -20,13 +20,26 @@ unsigned trailing_zeros(std::uint32_t mask) {
     return n;
 }
 
+// table[v] = v x 255 / max truncated for v = 0 .. max, the quotient and
+// remainder carried from one entry to the next instead of a division each.
+void fill_scale_table(std::uint8_t* table, std::uint64_t max) {
+    std::uint64_t quotient = 0, remainder = 0;
+    for (std::uint64_t v = 0; v <= max; ++v) {
+        table[v] = static_cast<std::uint8_t>(quotient);
+        remainder += 255;
+        while (remainder >= max) {
+            remainder -= max;
+            ++quotient;
+        }
+    }
+}
+
 struct Channel {
     std::uint32_t mask;
     std::uint32_t shift;
     std::uint64_t max;
     const std::uint8_t* table;  // null: computed
     std::uint8_t value(std::uint32_t word) const {
-        if (max == 0) return 0;
         const std::uint32_t v = (word & mask) >> shift;
         return table != nullptr ? table[v] : static_cast<std::uint8_t>(std::uint64_t{v} * 255 / max);
     }
@@ -63,30 +76,45 @@ bool bit_fields_format(const ParsedHeader& h, BitFieldsFormat& format, const cha
 
 void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,
                             const RowTile& tile) {
+    // A channel without a mask reads as 0, and alpha without one as 255:
+    // a table of one entry, reached with a zero mask.
+    static const std::uint8_t zero = 0, opaque = 255;
     std::uint8_t tables[4][table_max + 1];
     Channel channels[4];
+    bool all_tables = true;
     for (int c = 0; c < 4; ++c) {
         channels[c] = Channel{format.mask[c], format.shift[c], format.max[c], nullptr};
-        if (format.max[c] > 0 && format.max[c] <= table_max) {
-            for (std::uint64_t v = 0; v <= format.max[c]; ++v) {
-                tables[c][v] = static_cast<std::uint8_t>(v * 255 / format.max[c]);
-            }
+        if (format.max[c] == 0) {
+            channels[c].table = c == 3 && !format.alpha ? &opaque : &zero;
+        } else if (format.max[c] <= table_max) {
+            fill_scale_table(tables[c], format.max[c]);
             channels[c].table = tables[c];
+        } else {
+            all_tables = false;
         }
     }
-    const bool alpha = format.alpha;
-    const auto pixel = [&](std::uint32_t word) {
-        return Pixel{channels[2].value(word), channels[1].value(word), channels[0].value(word),
-                     alpha ? channels[3].value(word) : std::uint8_t{255}};
-    };
     const std::size_t bytes = depth / 8;
-    for_each_column_group(image, tile, bytes * tile_group,
-                          [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k, const std::uint8_t* in) {
-                              for (std::int32_t g = 0; g < n; ++g) {
-                                  const std::uint8_t* p = in + bytes * static_cast<std::size_t>(g);
-                                  columns[g][k] = pixel(bytes == 4 ? get_le32(p) : get_le16(p));
-                              }
-                          });
+    const auto unpack = [&](auto pixel) {
+        for_each_column_group(image, tile, bytes * tile_group,
+                              [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k,
+                                  const std::uint8_t* in) {
+                                  for (std::int32_t g = 0; g < n; ++g) {
+                                      const std::uint8_t* p = in + bytes * static_cast<std::size_t>(g);
+                                      columns[g][k] = pixel(bytes == 4 ? get_le32(p) : get_le16(p));
+                                  }
+                              });
+    };
+    if (all_tables) {
+        const auto looked_up = [&channels](int c, std::uint32_t w) {
+            return channels[c].table[(w & channels[c].mask) >> channels[c].shift];
+        };
+        return unpack([&](std::uint32_t w) {
+            return Pixel{looked_up(2, w), looked_up(1, w), looked_up(0, w), looked_up(3, w)};
+        });
+    }
+    unpack([&](std::uint32_t w) {
+        return Pixel{channels[2].value(w), channels[1].value(w), channels[0].value(w), channels[3].value(w)};
+    });
 }
 
 }  // namespace tamrik::detail
