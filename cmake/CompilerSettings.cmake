@@ -18,6 +18,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
 endif()
 
+# Test programs (the tests, and the fuzz harnesses built as replays) are
+# compiled for build time rather than speed: most of a build's compile time
+# is theirs. The library, module and tools keep the build's optimisation.
+# Their folders add these options.
+set(TAMRIK_TEST_CODE_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(TAMRIK_TEST_CODE_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>")
+endif()
+
 if(TAMRIK_SANITIZE)
   add_compile_options(-fsanitize=${TAMRIK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${TAMRIK_SANITIZE})
