@@ -18,7 +18,7 @@ using tamrik_test::same_image;
 
 static_assert(std::is_nothrow_move_constructible_v<BmpImage>);
 static_assert(std::is_nothrow_move_assignable_v<BmpImage>);
-static_assert(Pixel::rgb(1, 2, 3) == Pixel{3, 2, 1, 0});
+static_assert(Pixel::rgb(1, 2, 3) == Pixel{3, 2, 1, 255});  // opaque without an alpha
 static_assert(Pixel::rgb(1, 2, 3, 4) == Pixel{3, 2, 1, 4});
 
 // An image that shows where it came from: its size, depth, one colour-table
@@ -46,7 +46,7 @@ TEST(PixelValue, RgbNamesTheChannels) {
     EXPECT_EQ(p.green, 20);
     EXPECT_EQ(p.blue, 30);
     EXPECT_EQ(p.alpha, 40);
-    EXPECT_EQ(Pixel::rgb(255, 255, 255), tamrik::white_pixel);
+    EXPECT_EQ(Pixel::rgb(255, 255, 255), (Pixel{255, 255, 255, 255}));
 }
 
 // Moves leave the source a new 1 by 1 image, for a large image and for a
