@@ -5,8 +5,8 @@
 
 #include "bmpio/bmp_layout.h"
 #include "bmpio/row_tile.h"
-#include "image/color_indexer.h"
 #include "image/allocation.h"
+#include "image/color_indexer.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 

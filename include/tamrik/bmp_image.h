@@ -55,8 +55,8 @@ public:
     bool copy_from(const BmpImage& source);
 
     // Exchanges everything with other: depth, size, pixels, colour table,
-    // resolution and alpha flag. Allocates nothing and cannot fail, so an image can be built
-    // aside and then put in place.
+    // resolution and alpha flag. Allocates nothing and cannot fail, so an
+    // image can be built aside and then put in place.
     void swap(BmpImage& other) noexcept;
 
     std::int32_t bit_depth() const { return bit_depth_; }
