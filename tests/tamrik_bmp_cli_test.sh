@@ -77,6 +77,16 @@ for source in file - /dev/stdin; do
     has stdout "image 240 x 255, 1 bits"
 done
 
+# A stream is read as far as its header lets a decode use it: no further
+# than the headers when it announces too many pixels. The 64 MiB behind
+# them must not all be taken (dd reports a whole copy only if they are).
+printf 'BM\000\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\240\206\001\000\240\206\001\000\001\000\030\000' >"$work/huge.bmp"
+expect 1 "info of a long stream with too many pixels" -- \
+    sh -c '{ cat "$2"; dd if=/dev/zero bs=65536 count=1024 2>"$3"; } | "$1" info -' sh "$tool" "$work/huge.bmp" "$work/dd.txt"
+has stderr "more pixels than the read limit"
+has stdout "biWidth 100000  biHeight 100000"
+grep -q "^1024+0 records out" "$work/dd.txt" && fail "info read the stream past what its header can use"
+
 if [ -f "$suite/g/pal8rle.bmp" ]; then
     expect 0 "info reads an RLE8 file" -- "$tool" info "$suite/g/pal8rle.bmp"
     has stdout "pal8rle.bmp: ok"

@@ -31,7 +31,8 @@ std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read);
 std::string system_error_text(int error);
 
 // An input's bytes, read once: a file, or standard input for "-". Reading
-// stops where no image within the read pixel limit could use more.
+// stops where no decode of the header read could use more (after the
+// headers when the size is refused), so an endless stream ends too.
 struct InputBytes {
     std::vector<std::uint8_t> bytes;
     // Empty when the bytes were read; else why not, e.g. "cannot open the

@@ -17,9 +17,14 @@ constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
 // The file header and the longest info header: all that is needed of a
 // file that turns out not to be a BMP file.
 constexpr std::size_t leading_bytes = 14 + 124;
-// No stored pixel takes more than 8 bytes of data (a 32-bit pixel with a
-// row's padding, an RLE run of one pixel with its escape).
-constexpr std::uint64_t most_bytes_per_pixel = 8;
+// Everything before the pixel data where bfOffBits points inside it: the
+// headers, masks and the largest colour table.
+constexpr std::uint64_t most_prologue_bytes = leading_bytes + 16 + 4 * 256;
+// Bytes of data a decode can use for each pixel and each row, at most: 4
+// for a 32-bit pixel or a one-pixel RLE delta, 2 for an RLE run, and a
+// row's padding or end-of-line code.
+constexpr std::uint64_t most_bytes_per_pixel = 4;
+constexpr std::uint64_t most_bytes_per_row = 4;
 
 // Appends up to `count` bytes; false once the stream gave fewer.
 bool append(std::FILE* stream, std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -30,11 +35,20 @@ bool append(std::FILE* stream, std::vector<std::uint8_t>& bytes, std::size_t cou
     return got == count;
 }
 
-// How many bytes any decode of a file that begins with `leading` can use.
+std::uint64_t magnitude(std::int32_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); }
+
+// How many bytes any decode of a file that begins with `leading` can use:
+// none past the headers when it is no BMP file or announces no pixels or
+// more than the read limit allows, which is refused before the data.
 std::uint64_t useful_bytes(const std::vector<std::uint8_t>& leading) {
     if (leading.size() < 2 || leading[0] != 'B' || leading[1] != 'M') return leading.size();
     const tamrik::BmpFileHeader file = tamrik::file_header_of(leading.data(), leading.size());
-    return std::uint64_t{file.bfOffBits} + leading_bytes + most_bytes_per_pixel * tamrik::read_pixel_limit();
+    const tamrik::BmpInfoHeader info = tamrik::info_header_of(leading.data(), leading.size());
+    const std::uint64_t rows = magnitude(info.biHeight);
+    const std::uint64_t pixels = magnitude(info.biWidth) * rows;
+    if (pixels == 0 || pixels > tamrik::read_pixel_limit()) return leading.size();
+    return std::max<std::uint64_t>(file.bfOffBits, most_prologue_bytes) + most_bytes_per_pixel * pixels +
+           most_bytes_per_row * rows;
 }
 
 void read_all(std::FILE* stream, InputBytes& in) {
