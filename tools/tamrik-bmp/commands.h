@@ -23,6 +23,9 @@ int usage_error(const std::string& message);
 int failure(const std::string& what, const std::string& reason);
 // The status's text, with the reader's detail in brackets where it gave one.
 std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read);
+// The status's text, then the system's error and the writer's detail in
+// brackets, e.g. "cannot open the file: Permission denied (not writable)".
+std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written);
 
 struct ConvertRequest {
     std::string input, output;

@@ -1,7 +1,13 @@
 // tamrik-bmp convert: read, optionally rescale and turn grey, write at a
 // bit depth.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -53,10 +59,21 @@ int convert(const ConvertRequest& request) {
     if (request.grey) tamrik::make_grayscale_palette(image);
 
     tamrik::WriteOptions write_options;
-    write_options.replace = tamrik::Replace::atomic;
     write_options.keep_alpha = request.keep_alpha;
-    const tamrik::Status written = tamrik::write_bmp(image, request.output.c_str(), write_options);
-    if (written != tamrik::Status::ok) return failure(request.output, tamrik::describe(written));
+    if (request.output == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        const tamrik::Status written = tamrik::write_bmp(image, stdout, write_options);
+        if (written != tamrik::Status::ok) return failure("standard output", tamrik::describe(written));
+        return exit_ok;
+    }
+    // The library replaces only a missing or regular file of the caller's
+    // and writes anything else (a device, a FIFO, /dev/stdout) in place.
+    write_options.replace = tamrik::Replace::atomic;
+    tamrik::WriteInfo written_info;
+    const tamrik::Status written = tamrik::write_bmp(image, request.output.c_str(), write_options, &written_info);
+    if (written != tamrik::Status::ok) return failure(request.output, write_reason(written, written_info));
     return exit_ok;
 }
 
