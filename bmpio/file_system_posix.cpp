@@ -146,7 +146,7 @@ public:
     // 0 or an errno value. An unnamed file for a new target takes the mode
     // that fopen gives at once (umask and the folder's default rules alike):
     // no one can open it before it has a name.
-    int create(bool new_file) {
+    int create([[maybe_unused]] bool new_file) {
 #if defined(O_TMPFILE)
         const char* folder = folder_.size() == 0 ? "." : folder_.c_str();
         fd_ = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, new_file ? 0666 : 0600);

@@ -195,8 +195,7 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
         {"missing folder, atomic", [&] { return write_bmp(image, missing.c_str(), atomic); }, Status::cannot_open},
         {"missing folder, path", [&] { return write_bmp(image, fs::path(missing), atomic); }, Status::cannot_open},
         {"a folder", [&] { return write_bmp(image, dir.path().c_str()); }, Status::cannot_open},
-        // The file is made beside it, and the rename over a folder fails.
-        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic); }, Status::write_failed},
+        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic); }, Status::cannot_open},
     };
     const fs::path parent = fs::path(dir.path()).parent_path();
     const auto beside = [&] {
