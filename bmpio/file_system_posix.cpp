@@ -47,6 +47,28 @@ private:
     std::size_t size_ = 0;
 };
 
+// Linux's protected_symlinks, or elsewhere true.
+bool symlinks_protected() {
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "r");
+    if (setting == nullptr) return true;
+    const bool on = std::fgetc(setting) != '0';
+    std::fclose(setting);
+    return on;
+}
+
+// In a sticky folder that everyone may write to, the system follows only
+// the caller's own links and the folder owner's (where symlinks_protected);
+// so does the writer, which follows links itself.
+bool may_follow(const Name& link, const struct stat& link_status) {
+    if (link_status.st_uid == ::geteuid()) return true;
+    Name folder;
+    if (!folder.assign(link.c_str(), link.folder_size(), "", 0)) return false;
+    struct stat status {};
+    if (::stat(folder.size() == 0 ? "." : folder.c_str(), &status) != 0) return false;
+    const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    return !shared || status.st_uid == link_status.st_uid || !symlinks_protected();
+}
+
 // As the system follows a chain of symbolic links, one link at a time, and
 // stops at the first name that is not a link (or does not exist): the name
 // that a rename must replace. 0 or an errno value.
@@ -57,6 +79,7 @@ int follow_links(const char* name, Name& final_name) {
         struct stat status {};
         if (::lstat(final_name.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(status.st_mode)) return 0;
+        if (!may_follow(final_name, status)) return EACCES;
         char target[4096];
         const ssize_t length = ::readlink(final_name.c_str(), target, sizeof target);
         if (length < 0) return errno;
@@ -267,15 +290,19 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     if (folder.size() == target.size()) return write_failure(Status::cannot_open, info, EISDIR);
 
     if (exists) {
+        // The caller's own right to write the file, opened as fopen opens it.
+        const int probe = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0) return write_failure(Status::cannot_open, info, errno);
+        struct stat opened {};
+        const bool got = ::fstat(probe, &opened) == 0;
+        ::close(probe);
         // A name the system gives but no folder holds (/proc's links to open
         // files) has no folder entry to replace.
         struct stat entry {};
-        if (::lstat(target.c_str(), &entry) != 0 || entry.st_dev != followed.st_dev || entry.st_ino != followed.st_ino)
+        if (!got || ::lstat(target.c_str(), &entry) != 0 || entry.st_dev != opened.st_dev ||
+            entry.st_ino != opened.st_ino || !S_ISREG(opened.st_mode))
             return write_in_place(encoder, name, info);
-        // The caller's own right to write the file, whatever the folder allows.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) return write_failure(Status::cannot_open, info, errno);
-        ::close(probe);
+        followed = opened;
         // Every name of a hard-linked file sees the new picture.
         if (followed.st_nlink > 1) return write_in_place(encoder, target.c_str(), info);
     }

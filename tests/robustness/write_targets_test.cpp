@@ -75,7 +75,20 @@ struct Outcome {
     Holds holds;
 };
 
-enum class Owner { setup, writer, other_user };
+enum class Owner { setup, writer, other_user, third_user };
+// Neither the setup's account nor the other user (root runs only).
+constexpr uid_t third_user = 1;
+
+// Linux follows a third user's link in a sticky folder open to all only
+// with protected_symlinks off.
+bool read_symlinks_protected() {
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "r");
+    if (setting == nullptr) return true;
+    const bool on = std::fgetc(setting) != '0';
+    std::fclose(setting);
+    return on;
+}
+const bool symlinks_protected = read_symlinks_protected();
 
 // One name in the scratch folder after the write: 'f' a file (holding the
 // outcome's picture), 'l' a link (to link_to), 'p' a FIFO (whose reader got
@@ -104,8 +117,9 @@ struct Scratch {
         if (owner != geteuid() && chown(at(name).c_str(), owner, owner) != 0) ADD_FAILURE() << "chown " << name;
         if (chmod(at(name).c_str(), mode) != 0) ADD_FAILURE() << "chmod " << name;
     }
-    void link(const char* to, const std::string& name) const {
+    void link(const char* to, const std::string& name, uid_t owner = geteuid()) const {
         if (symlink(to, at(name).c_str()) != 0) ADD_FAILURE() << "symlink " << name;
+        if (owner != geteuid() && lchown(at(name).c_str(), owner, owner) != 0) ADD_FAILURE() << "lchown " << name;
     }
 };
 
@@ -138,14 +152,27 @@ const std::vector<Row> rows = {
      },
      not_writable, not_writable,
      {{"shared", 'd', 01777, Owner::setup}, {"shared/pic.bmp", 'f', 0644, Owner::setup}}},
-    // The caller may write it but could not give a new file its owner: it
-    // is written in place.
-    {"another user's writable file in a shared folder", true, Writer::other_user, "shared/pic.bmp",
+    // The caller may write it, and rename over it in a folder open to all,
+    // but could not give a new file its owner: it is written in place.
+    {"another user's writable file in a folder open to all", true, Writer::other_user, "open/pic.bmp",
+     [](const Scratch& s) {
+         s.folder("open", 0777);
+         s.old("open/pic.bmp", 0666);
+     },
+     written, written, {{"open", 'd', 0777, Owner::setup}, {"open/pic.bmp", 'f', 0666, Owner::setup}}},
+    // A third user's link: followed only where the system follows it.
+    {"a third user's link in a shared folder", true, Writer::other_user, "shared/link",
      [](const Scratch& s) {
          s.folder("shared", 01777);
-         s.old("shared/pic.bmp", 0666);
+         s.folder("open", 0777);
+         s.old("open/pic.bmp", 0666);
+         s.link("../open/pic.bmp", "shared/link", third_user);
      },
-     written, written, {{"shared", 'd', 01777, Owner::setup}, {"shared/pic.bmp", 'f', 0666, Owner::setup}}},
+     symlinks_protected ? not_writable : written, symlinks_protected ? not_writable : written,
+     {{"open", 'd', 0777, Owner::setup},
+      {"open/pic.bmp", 'f', 0666, Owner::setup},
+      {"shared", 'd', 01777, Owner::setup},
+      {"shared/link", 'l', 0777, Owner::third_user, "../open/pic.bmp"}}},
     {"another user's file, written by root", true, Writer::caller, "pic.bmp",
      [](const Scratch& s) { s.old("pic.bmp", 0604, nobody); }, written, written,
      {{"pic.bmp", 'f', 0604, Owner::other_user}}},
@@ -321,8 +348,11 @@ std::string check_entry(const Scratch& scratch, const Entry& entry, const Outcom
     if (kind != entry.kind) return std::string("kind ") + kind;
     std::string failures;
     if (kind != 'l' && (status.st_mode & 07777) != entry.mode) failures += "mode " + std::to_string(status.st_mode & 07777) + "; ";
-    const uid_t owner = entry.owner == Owner::writer ? writer : entry.owner == Owner::other_user ? other_user : geteuid();
-    const gid_t group = owner == nobody ? nobody : getegid();
+    const uid_t owner = entry.owner == Owner::writer       ? writer
+                        : entry.owner == Owner::other_user ? other_user
+                        : entry.owner == Owner::third_user ? third_user
+                                                           : geteuid();
+    const gid_t group = owner == nobody || owner == third_user ? owner : getegid();
     if (status.st_uid != owner || status.st_gid != group) failures += "owner " + std::to_string(status.st_uid) + "; ";
     if (kind == 'l') {
         char text[256] = {};
