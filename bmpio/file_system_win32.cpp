@@ -111,10 +111,24 @@ Existing examine(const wchar_t* name, WideName& target, int& error) {
     return way;
 }
 
+// The stream library reports a folder as EACCES, where POSIX systems say EISDIR.
+template <class Attributes>
+std::FILE* folder_is_eisdir(std::FILE* opened, Attributes attributes) {
+    if (opened == nullptr && errno == EACCES) {
+        const DWORD found = attributes();
+        if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0) errno = EISDIR;
+    }
+    return opened;
+}
+
 }  // namespace
 
-std::FILE* open_for_writing(const char* name) { return std::fopen(name, "wb"); }
-std::FILE* open_for_writing(const wchar_t* name) { return ::_wfopen(name, L"wb"); }
+std::FILE* open_for_writing(const char* name) {
+    return folder_is_eisdir(std::fopen(name, "wb"), [&] { return ::GetFileAttributesA(name); });
+}
+std::FILE* open_for_writing(const wchar_t* name) {
+    return folder_is_eisdir(::_wfopen(name, L"wb"), [&] { return ::GetFileAttributesW(name); });
+}
 std::FILE* open_for_reading(const wchar_t* name) { return ::_wfopen(name, L"rb"); }
 
 Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& info) {

@@ -179,23 +179,37 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
     const BmpImage image = picture(3, 2, 24, 1);
     const std::string missing = dir.file("missing/out.bmp");
     std::vector<std::uint8_t> memory = {1};
+    tamrik::WriteInfo info;
     struct Case {
         const char* name;
         std::function<Status()> write;
         Status expected;
+        const char* detail;  // in info: the path forms set it, the others leave it
     };
     const WriteOptions atomic = options_of(Replace::atomic, false);
+    const WriteOptions direct = options_of(Replace::direct, false);
+    const char* no_folder = "the folder does not exist";
     const Case cases[] = {
-        {"null path", [&] { return write_bmp(image, static_cast<const char*>(nullptr)); }, Status::invalid_argument},
-        {"null path, atomic", [&] { return write_bmp(image, static_cast<const char*>(nullptr), atomic); },
-         Status::invalid_argument},
-        {"null sink", [&] { return write_bmp(image, tamrik::WriteSink{}, nullptr); }, Status::invalid_argument},
-        {"null stream", [&] { return write_bmp(image, static_cast<std::FILE*>(nullptr)); }, Status::invalid_argument},
-        {"missing folder", [&] { return write_bmp(image, missing.c_str()); }, Status::cannot_open},
-        {"missing folder, atomic", [&] { return write_bmp(image, missing.c_str(), atomic); }, Status::cannot_open},
-        {"missing folder, path", [&] { return write_bmp(image, fs::path(missing), atomic); }, Status::cannot_open},
-        {"a folder", [&] { return write_bmp(image, dir.path().c_str()); }, Status::cannot_open},
-        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic); }, Status::cannot_open},
+        {"null path", [&] { return write_bmp(image, static_cast<const char*>(nullptr), direct, &info); },
+         Status::invalid_argument, ""},
+        {"null path, atomic", [&] { return write_bmp(image, static_cast<const char*>(nullptr), atomic, &info); },
+         Status::invalid_argument, ""},
+        {"null sink", [&] { return write_bmp(image, tamrik::WriteSink{}, nullptr); }, Status::invalid_argument,
+         "stale"},
+        {"null stream", [&] { return write_bmp(image, static_cast<std::FILE*>(nullptr)); }, Status::invalid_argument,
+         "stale"},
+        {"missing folder", [&] { return write_bmp(image, missing.c_str(), direct, &info); }, Status::cannot_open,
+         no_folder},
+        {"missing folder, atomic", [&] { return write_bmp(image, missing.c_str(), atomic, &info); },
+         Status::cannot_open, no_folder},
+        {"missing folder, path", [&] { return write_bmp(image, fs::path(missing), atomic, &info); },
+         Status::cannot_open, no_folder},
+        {"a folder", [&] { return write_bmp(image, dir.path().c_str(), direct, &info); }, Status::cannot_open,
+         "is a folder"},
+        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic, &info); },
+         Status::cannot_open, "is a folder"},
+        {"a folder, path", [&] { return write_bmp(image, fs::path(dir.path()), atomic, &info); },
+         Status::cannot_open, "is a folder"},
     };
     const fs::path parent = fs::path(dir.path()).parent_path();
     const auto beside = [&] {
@@ -207,12 +221,19 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
     };
     const std::size_t before = beside();
     for (const Case& c : cases) {
+        info = {"stale", -1};
         EXPECT_EQ(c.write(), c.expected) << c.name;
+        EXPECT_STREQ(info.detail, c.detail) << c.name;
+        if (c.expected == Status::cannot_open) {
+            EXPECT_NE(info.system_error, 0) << c.name;
+            EXPECT_NE(tamrik::system_error_text(info.system_error), "") << c.name;
+        }
         EXPECT_TRUE(folder_entries(dir.path()).empty()) << c.name;
         EXPECT_EQ(beside(), before) << c.name << ": a temporary file was left beside the folder";
     }
     EXPECT_FALSE(image.write_file(nullptr));
     EXPECT_FALSE(image.write_stream(nullptr));
+    EXPECT_EQ(tamrik::system_error_text(0), "");
 }
 
 // The smallest image beyond the 32-bit size fields: 2^30 pixels at 32 bits,
