@@ -137,6 +137,8 @@ Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& inf
     if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND)
         return write_failure(Status::cannot_open, info, errno_of(::GetLastError()));
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return write_failure(Status::cannot_open, info, EISDIR);
+    // As Windows refuses to open it for writing (Wine run as root does not).
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return write_failure(Status::cannot_open, info, EACCES);
 
     WideName target;
     if (exists) {

@@ -3,6 +3,9 @@
 // refusal comes before anything is created or emitted.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -300,5 +303,37 @@ TEST_F(WriteForms, FullDeviceIsAFailedWrite) {
         std::fclose(full);
     }
 }
+
+#ifdef _WIN32
+// What Windows' atomic write must not replace: a read-only file is refused
+// as a direct write refuses it, a file with two names and a device are
+// written in place.
+TEST_F(WriteForms, AtomicWriteOnWindowsReplacesOnlyAWritableFileOfOneName) {
+    const BmpImage image = picture(5, 4, 24, 3);
+    Bytes bytes;
+    ASSERT_EQ(write_bmp(image, bytes), Status::ok);
+    const Bytes old = {1, 2, 3};
+    const WriteOptions atomic = options_of(Replace::atomic, false);
+    tamrik::WriteInfo info;
+
+    const std::string read_only = dir.file("read-only.bmp");
+    write_bytes(read_only, old);
+    ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(write_bmp(image, read_only.c_str(), atomic, &info), Status::cannot_open);
+    EXPECT_STREQ(info.detail, "not writable");
+    EXPECT_EQ(read_bytes(read_only), old);
+    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const std::string first = dir.file("first.bmp"), second = dir.file("second.bmp");
+    write_bytes(first, old);
+    ASSERT_TRUE(CreateHardLinkA(second.c_str(), first.c_str(), nullptr));
+    EXPECT_EQ(write_bmp(image, first.c_str(), atomic), Status::ok);
+    EXPECT_EQ(read_bytes(first), bytes);
+    EXPECT_EQ(read_bytes(second), bytes);
+
+    EXPECT_EQ(write_bmp(image, "NUL", atomic), Status::ok);
+    EXPECT_EQ(folder_entries(dir.path()).size(), 3u) << "a temporary file was left";
+}
+#endif
 
 }  // namespace
