@@ -143,9 +143,12 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+// After the rename, which stands whatever this gives: 0, or the errno value
+// of a folder the device could not take. A folder the caller may not read
+// cannot be opened to sync.
 int sync_folder(const Name& folder) {
     const int fd = ::open(folder.size() == 0 ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return 0;
     // Some file systems cannot sync a folder; their renames are as durable as they get.
     const int error = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
     ::close(fd);

@@ -245,6 +245,10 @@ const std::vector<Row> rows = {
      },
      {Status::cannot_open, "the folder is read-only", EACCES, Holds::old_picture}, written,
      {{"ro", 'd', 0555, Owner::setup}, {"ro/pic.bmp", 'f', 0644, Owner::other_user}}},
+    // Writable but not readable: the folder cannot be opened to sync it.
+    {"new file in a folder the writer cannot list", false, Writer::other_user, "blind/new.bmp",
+     [](const Scratch& s) { s.folder("blind", 0733); }, written, written,
+     {{"blind", 'd', 0733, Owner::setup}, {"blind/new.bmp", 'f', 0640, Owner::writer}}},
     {"file-size limit (RLIMIT_FSIZE)", false, Writer::caller, "pic.bmp",
      [](const Scratch& s) { s.old("pic.bmp", 0604); },
      {Status::write_failed, "larger than the file size limit", EFBIG, Holds::old_picture},
