@@ -82,15 +82,20 @@ std::FILE* create_new_file(const wchar_t* name) {
     return file;
 }
 
-// The file an existing name leads to (through symbolic links), when it is
-// a disk file with one name that the caller may write.
+// How an existing name is written: the file it leads to (through symbolic
+// links) replaced when it is a disk file with one name that the caller may
+// write, else in place or not at all.
 enum class Existing { replace, write_in_place, refuse };
 
 Existing examine(const wchar_t* name, WideName& target, int& error) {
     const HANDLE file = ::CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = errno_of(::GetLastError());
+        const DWORD failure = ::GetLastError();
+        // A name that is there but leads nowhere: a dangling link, which the
+        // stream library follows to make its target.
+        if (failure == ERROR_FILE_NOT_FOUND) return Existing::write_in_place;
+        error = errno_of(failure);
         return Existing::refuse;
     }
     Existing way = Existing::write_in_place;
