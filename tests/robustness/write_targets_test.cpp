@@ -382,7 +382,8 @@ TEST(WriteTargets, EachTargetIsReplacedWrittenInPlaceOrRefusedAsItsKindAsks) {
             row.setup(scratch);
             const std::string target = scratch.at(row.target);
             std::unique_ptr<FifoReader> reader;
-            if (std::strcmp(row.target, "fifo") == 0) reader = std::make_unique<FifoReader>(target);
+            const bool fifo = std::any_of(row.entries.begin(), row.entries.end(), [](const Entry& e) { return e.kind == 'p'; });
+            if (fifo) reader = std::make_unique<FifoReader>(target);
 
             const Written got = write_in_child(row, replace, target);
             const Bytes fifo_bytes = reader ? reader->finish() : Bytes{};
