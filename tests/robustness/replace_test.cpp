@@ -124,7 +124,8 @@ TEST(AtomicReplace, KilledWritersLeaveAWholePictureAndNoPartialFile) {
         if (writer == 0) {
             for (;;) write_bmp(large, target.c_str(), replacing(Replace::atomic));
         }
-        std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(one_write).count() * 3 / 2);
+        const long long write_microseconds = std::chrono::duration_cast<std::chrono::microseconds>(one_write).count();
+        std::uniform_int_distribution<long long> moment(0, write_microseconds * 3 / 2);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         kill(writer, SIGKILL);
         int status = 0;
@@ -184,7 +185,7 @@ TEST(AtomicReplace, ASpyOfAnotherAccountReadsNothingOfAPrivateFile) {
                     if (fd >= 0) close(fd);
                     if (name == "control") {
                         controlled = true;
-                        if (bytes != static_cast<long>(control.size())) return "the spy could not read the control file";
+                        if (bytes != static_cast<long>(control.size())) return "the spy could not read the control";
                     } else if (name != "control.new") {
                         ++names;
                         opened += fd >= 0;
@@ -193,7 +194,8 @@ TEST(AtomicReplace, ASpyOfAnotherAccountReadsNothingOfAPrivateFile) {
                 }
             }
             if (names < 1000) return "saw " + std::to_string(names) + " new names, not one a rewrite";
-            if (opened != 0) return "opened " + std::to_string(opened) + " new files, read " + std::to_string(secret_bytes) + " bytes";
+            if (opened != 0)
+                return "opened " + std::to_string(opened) + " new files, read " + std::to_string(secret_bytes) + " bytes";
             return "";
         });
     });

@@ -351,7 +351,8 @@ std::string check_entry(const Scratch& scratch, const Entry& entry, const Outcom
                                                  : '?';
     if (kind != entry.kind) return std::string("kind ") + kind;
     std::string failures;
-    if (kind != 'l' && (status.st_mode & 07777) != entry.mode) failures += "mode " + std::to_string(status.st_mode & 07777) + "; ";
+    if (kind != 'l' && (status.st_mode & 07777) != entry.mode)
+        failures += "mode " + std::to_string(status.st_mode & 07777) + "; ";
     const uid_t owner = entry.owner == Owner::writer       ? writer
                         : entry.owner == Owner::other_user ? other_user
                         : entry.owner == Owner::third_user ? third_user
@@ -382,7 +383,8 @@ TEST(WriteTargets, EachTargetIsReplacedWrittenInPlaceOrRefusedAsItsKindAsks) {
             row.setup(scratch);
             const std::string target = scratch.at(row.target);
             std::unique_ptr<FifoReader> reader;
-            const bool fifo = std::any_of(row.entries.begin(), row.entries.end(), [](const Entry& e) { return e.kind == 'p'; });
+            const bool fifo =
+                std::any_of(row.entries.begin(), row.entries.end(), [](const Entry& e) { return e.kind == 'p'; });
             if (fifo) reader = std::make_unique<FifoReader>(target);
 
             const Written got = write_in_child(row, replace, target);
