@@ -267,6 +267,34 @@ private:
     bool mode_set_ = false;
 };
 
+struct Probe {
+    int error = 0;           // the caller may not write the file: an errno value
+    bool in_folder = false;  // target is the name of the file that name opens
+};
+
+// Opens name for writing as fopen would, without emptying it: the caller's
+// own right to write it, whatever the folder allows; status gets the file's.
+// A name that the system gives but no folder holds (/proc's links to open
+// files that are gone) has no folder entry to replace. Another writer's
+// rename between the open and the look at the folder is tried again.
+Probe probe_file(const char* name, const Name& target, struct stat& status) {
+    Probe probe;
+    constexpr int attempts = 10;
+    for (int attempt = 0; attempt < attempts && !probe.in_folder; ++attempt) {
+        const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            probe.error = errno;
+            return probe;
+        }
+        const bool opened = ::fstat(fd, &status) == 0;
+        ::close(fd);
+        struct stat entry {};
+        probe.in_folder = opened && S_ISREG(status.st_mode) && ::lstat(target.c_str(), &entry) == 0 &&
+                          entry.st_dev == status.st_dev && entry.st_ino == status.st_ino;
+    }
+    return probe;
+}
+
 // A failure to make or name the new file is the folder's.
 Status folder_failure(WriteInfo& info, int error) {
     const char* detail = error == EACCES || error == EPERM ? "the folder is read-only" : nullptr;
@@ -293,19 +321,9 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     if (folder.size() == target.size()) return write_failure(Status::cannot_open, info, EISDIR);
 
     if (exists) {
-        // The caller's own right to write the file, opened as fopen opens it.
-        const int probe = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) return write_failure(Status::cannot_open, info, errno);
-        struct stat opened {};
-        const bool got = ::fstat(probe, &opened) == 0;
-        ::close(probe);
-        // A name the system gives but no folder holds (/proc's links to open
-        // files) has no folder entry to replace.
-        struct stat entry {};
-        if (!got || ::lstat(target.c_str(), &entry) != 0 || entry.st_dev != opened.st_dev ||
-            entry.st_ino != opened.st_ino || !S_ISREG(opened.st_mode))
-            return write_in_place(encoder, name, info);
-        followed = opened;
+        const Probe probe = probe_file(name, target, followed);
+        if (probe.error != 0) return write_failure(Status::cannot_open, info, probe.error);
+        if (!probe.in_folder) return write_in_place(encoder, name, info);
         // Every name of a hard-linked file sees the new picture.
         if (followed.st_nlink > 1) return write_in_place(encoder, target.c_str(), info);
     }
