@@ -47,6 +47,8 @@ roots="arm64 armhf"
 cannot() {
     echo "$me: $*; ARM Windows programs cannot run" >&2
     if [ "${TAMRIK_ARM_WINE_REQUIRE:-0}" = 1 ]; then exit 1; fi
+    # Building does not need the roots: only running does.
+    [ "$prepare" = 1 ] && exit 0
     exit 77
 }
 
@@ -59,9 +61,11 @@ if [ "$prepare" = 0 ]; then
 fi
 
 [ "$(id -u)" = 0 ] || cannot "needs root rights (debootstrap, chroot, binfmt_misc)"
-for tool in debootstrap apt-get dpkg-deb unshare chroot flock; do
-    command -v "$tool" >/dev/null 2>&1 || cannot "$tool is not installed (Debian: debootstrap, apt, dpkg, util-linux, coreutils)"
-done
+# need TOOL PACKAGE: the step that follows cannot go without TOOL.
+need() { command -v "$1" >/dev/null 2>&1 || cannot "$1 is not installed (Debian: $2)"; }
+need unshare util-linux
+need flock util-linux
+need chroot coreutils
 
 # The first Debian archive of the host's apt sources (deb822 .sources files,
 # then sources.list), with the keyring that signs it.
@@ -124,8 +128,9 @@ register() {
     registered+=("$name")
 }
 
-# Runs COMMAND... as root of the Debian root ROOT, with the host's root at
-# /host, in a mount namespace that ends with it.
+# Runs COMMAND... inside the Debian root ROOT, with the host's root at /host,
+# in a mount namespace that ends with it. The locale is C.UTF-8, the one the
+# root has: Wine spells Unix file names in the locale's character set.
 in_root() {
     local root=$1
     shift
@@ -142,21 +147,25 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 mkdir -p "$cache"
 
 fetch_qemu() {
-    [ -x "$cache/qemu/usr/bin/qemu-aarch64" ] && return 0
+    [ -x "$cache/qemu/usr/bin/qemu-arm" ] && return 0
     (
         flock 9
-        [ -x "$cache/qemu/usr/bin/qemu-aarch64" ] && exit 0
+        [ -x "$cache/qemu/usr/bin/qemu-arm" ] && exit 0
+        need apt-get apt
+        need dpkg-deb dpkg
         read_sources || cannot "no Debian package source in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
         apt=$cache/apt
         rm -rf "$apt" "$cache/qemu.new"
-        mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/parts" "$cache/qemu.new"
+        mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/parts"
         echo "deb [signed-by=$keyring] $mirror $suite-backports main" >"$apt/sources.list"
         set -- -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts" \
             -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt" -o Debug::NoLocking=1
         apt-get -qq "$@" update >"$cache/qemu.log" 2>&1 &&
             (cd "$apt/archives" && apt-get -qq "$@" download "qemu-user/$suite-backports") >>"$cache/qemu.log" 2>&1 ||
             cannot "cannot download qemu-user of $suite-backports (see $cache/qemu.log)"
-        dpkg-deb -x "$apt"/archives/qemu-user_*.deb "$cache/qemu.new" || cannot "cannot unpack qemu-user"
+        dpkg-deb -x "$apt"/archives/qemu-user_*.deb "$apt/unpacked" || cannot "cannot unpack qemu-user"
+        mkdir -p "$cache/qemu.new/usr/bin"
+        for a in $roots; do mv "$apt/unpacked/usr/bin/$(qemu_of "$a")" "$cache/qemu.new/usr/bin/"; done
         rm -rf "$apt" "$cache/qemu"
         mv "$cache/qemu.new" "$cache/qemu"
     ) 9>"$cache/qemu.lock"
@@ -169,6 +178,7 @@ make_root() {
     (
         flock 9
         [ -f "$root/.complete" ] && exit 0
+        need debootstrap debootstrap
         read_sources || cannot "no Debian package source in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
         local wine=wine64
         [ "$a" = armhf ] && wine=wine32
