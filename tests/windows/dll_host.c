@@ -665,18 +665,16 @@ static int collect_texts(const uint8_t* node, size_t available, const wchar_t* p
 
 static void check_version_info(const wchar_t* dll) {
     static const struct {
-        const char* name;
-        const wchar_t* wide_name;
+        const wchar_t* name;
         const wchar_t* text;
-        const char* narrow_text;
     } expected[] = {
-        {"FileDescription", L"FileDescription", L"TamrikBMPVector DLL", "TamrikBMPVector DLL"},
-        {"FileVersion", L"FileVersion", L"1, 0, 0, 1", "1, 0, 0, 1"},
-        {"InternalName", L"InternalName", L"TamrikBMPVector", "TamrikBMPVector"},
-        {"OriginalFilename", L"OriginalFilename", L"TamrikBMPVector.DLL", "TamrikBMPVector.DLL"},
-        {"ProductName", L"ProductName", L"TamrikBMPVector Dynamic Link Library", "TamrikBMPVector Dynamic Link Library"},
-        {"ProductVersion", L"ProductVersion", L"1, 0, 0, 1", "1, 0, 0, 1"},
-        {"OLESelfRegister", L"OLESelfRegister", L"", ""},
+        {L"FileDescription", L"TamrikBMPVector DLL"},
+        {L"FileVersion", L"1, 0, 0, 1"},
+        {L"InternalName", L"TamrikBMPVector"},
+        {L"OriginalFilename", L"TamrikBMPVector.DLL"},
+        {L"ProductName", L"TamrikBMPVector Dynamic Link Library"},
+        {L"ProductVersion", L"1, 0, 0, 1"},
+        {L"OLESelfRegister", L""},
     };
     enum { expected_count = sizeof expected / sizeof expected[0] };
     DWORD ignored = 0;
@@ -704,14 +702,14 @@ static void check_version_info(const wchar_t* dll) {
     check(translation[0] == 0x0409 && translation[1] == 1200, "translation: US English, Unicode (0409, 1200)");
 
     for (size_t k = 0; k < expected_count; ++k) {
-        wchar_t* query = join(L"\\StringFileInfo\\040904b0\\", expected[k].wide_name, NULL);
+        wchar_t* query = join(L"\\StringFileInfo\\040904b0\\", expected[k].name, NULL);
         value = NULL;
         length = 0;
         const int found = VerQueryValueW(block, query, &value, &length) != 0;
         const wchar_t* got = found && value != NULL ? (const wchar_t*)value : L"";
         check(found && wcsnlen(got, length) == wcslen(expected[k].text) &&
                   wcsncmp(got, expected[k].text, wcslen(expected[k].text)) == 0,
-              "VerQueryValueW %s = \"%s\"", expected[k].name, expected[k].narrow_text);
+              "VerQueryValueW %ls = \"%ls\"", expected[k].name, expected[k].text);
         free(query);
     }
 
@@ -721,7 +719,7 @@ static void check_version_info(const wchar_t* dll) {
     for (size_t k = 0; k < texts.count; ++k) {
         int known = 0;
         for (size_t e = 0; e < expected_count; ++e) {
-            wchar_t* path = join(L"\\VS_VERSION_INFO\\StringFileInfo\\040904b0\\", expected[e].wide_name, NULL);
+            wchar_t* path = join(L"\\VS_VERSION_INFO\\StringFileInfo\\040904b0\\", expected[e].name, NULL);
             if (wcscmp(texts.items[k].path, path) == 0 && wcscmp(texts.items[k].text, expected[e].text) == 0) known = 1;
             free(path);
         }
