@@ -12,12 +12,15 @@
 #                that the armhf Wine asks for); the host's qemu is not used
 #   arm64/ armhf/  bookworm roots (debootstrap, minbase) with Wine and one
 #                Wine prefix each, /root/.wine
-# The first use makes both roots side by side (several minutes); each part
-# is made under a lock, so that concurrent runs wait for it and reuse it.
+# --prepare, which the presets' builds run, makes both roots side by side
+# (minutes, once); a run makes its own root when it is missing. Each part is
+# made aside under a lock and then renamed, so that concurrent runs wait for
+# it and reuse it.
 #
 # For the run the binfmt_misc handlers of the ARM executables are registered
 # under names of this run alone, pointing at that qemu (flag F: the kernel
-# opens it at once, so it works inside the root), and removed afterwards.
+# opens it at once, so it works inside the root), and removed afterwards;
+# binfmt_misc is mounted first where it is not.
 # The program runs in a mount namespace of its own in which the host's root
 # is bound at /host of the Debian root; the prefix's drive Z: is /host, so
 # Z: paths and the program's own path mean the same files as under the
