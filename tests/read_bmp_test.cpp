@@ -14,6 +14,7 @@
 #include "bmp_fixture.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bmpio/header_codec.h"
+#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik {
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The records of a BMP file's two headers and the byte-order helpers.
+// The records of a BMP file's two headers.
 
 #include <cstdint>
 
+#include "tamrik/export.h"
 #include "tamrik/resolution.h"
 
 namespace tamrik {
@@ -15,7 +16,7 @@ constexpr std::uint32_t headers_size = file_header_size + info_header_size;
 
 // The 14-byte file header. Fields keep the published format's names; the
 // constructor sets the signature and zeroes the rest.
-struct BmpFileHeader {
+struct TAMRIK_API BmpFileHeader {
     std::uint16_t bfType = bmp_signature;
     std::uint32_t bfSize = 0;
     std::uint16_t bfReserved1 = 0;
@@ -28,7 +29,7 @@ struct BmpFileHeader {
 
 // The 40-byte info header. The constructor sets one plane, no compression
 // and 3780 pixels per metre, and zeroes the rest.
-struct BmpInfoHeader {
+struct TAMRIK_API BmpInfoHeader {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
     std::int32_t biHeight = 0;
@@ -43,13 +44,5 @@ struct BmpInfoHeader {
 
     void swap_byte_order();
 };
-
-// Byte reversal, for header records held in a big-endian host's order.
-constexpr std::uint16_t flip_u16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-constexpr std::uint32_t flip_u32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
 
 }  // namespace tamrik

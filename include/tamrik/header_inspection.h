@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tamrik/bmp_headers.h"
+#include "tamrik/export.h"
 
 namespace tamrik {
 
@@ -8,12 +9,9 @@ namespace tamrik {
 // opens the file anew. A field the file does not supply in full keeps the
 // record constructor's value; a file that does not open gives bfType 0 (the
 // file header) or the constructed record (the info header).
-BmpFileHeader read_file_header(const char* path);
-BmpInfoHeader read_info_header(const char* path);
+TAMRIK_API BmpFileHeader read_file_header(const char* path);
+TAMRIK_API BmpInfoHeader read_info_header(const char* path);
 // biBitCount of the info header: 0 for a file that does not open or is
 // shorter than 30 bytes.
-int file_bit_depth(const char* path);
-// Opens the file and, if it opens, reads both headers; shows nothing.
-void show_bitmap_info(const char* path);
-
+TAMRIK_API int file_bit_depth(const char* path);
 }  // namespace tamrik

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tamrik/export.h"
+
 namespace tamrik {
 
 enum class Status : std::uint8_t {
@@ -21,7 +23,7 @@ enum class Status : std::uint8_t {
 };
 
 // A short English text for the status, e.g. "unsupported format".
-const char* describe(Status status) noexcept;
+TAMRIK_API const char* describe(Status status) noexcept;
 
 // The image holds a picture: ok, or truncated.
 constexpr bool has_image(Status status) noexcept {
