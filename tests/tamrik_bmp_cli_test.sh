@@ -1,11 +1,12 @@
 #!/bin/sh
 # The tamrik-bmp tool: exit codes, messages, what info prints and what
 # convert writes.
-# usage: tamrik_bmp_cli_test.sh TAMRIK_BMP SOURCE_DIR BMPSUITE_DIR
+# usage: tamrik_bmp_cli_test.sh TAMRIK_BMP SOURCE_DIR BMPSUITE_DIR VERSION
 set -u
 tool=$1
 src=$2
 suite=$3
+version=$4
 . "$src/tests/cli_support.sh"
 sig=$src/examples/signature.bmp
 
@@ -17,7 +18,7 @@ bytes_at() {
 expect 0 "--help" -- "$tool" --help
 has stdout "usage: tamrik-bmp info"
 expect 0 "--version" -- "$tool" --version
-grep -qx "tamrik-bmp 1.0.0.1" "$work/stdout" || fail "--version text"
+grep -qx "tamrik-bmp $version" "$work/stdout" || fail "--version text"
 
 for args in "" "frobnicate" "info" "convert $sig" "convert $sig a b" "convert --depth 2 $sig o.bmp" \
     "convert --depth x $sig o.bmp" "convert $sig o.bmp --depth" "convert --rescale X 10 $sig o.bmp" \
@@ -49,6 +50,11 @@ expect 1 "info of a file cut short" -- "$tool" info "$work/cut.bmp"
 has stderr "cut.bmp: file ends early"
 has stdout "image 240 x 255, 1 bits"
 
+# Files of the corpus, where it is; without it these cases skip, or fail
+# with TAMRIK_REQUIRE_CORPUS=1.
+if [ ! -d "$suite" ] && [ "${TAMRIK_REQUIRE_CORPUS:-}" = 1 ]; then
+    fail "BMP corpus not found at $suite (required)"
+fi
 if [ -f "$suite/g/pal8rle.bmp" ]; then
     expect 1 "info gives the reason for an unsupported file" -- "$tool" info "$suite/g/pal8rle.bmp"
     has stderr "unsupported format (RLE8 compression)"

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "module_version.h"
 #include "tamrik/vec2bmp.h"
 
 namespace {
@@ -392,10 +393,12 @@ void check_version_info(const std::wstring& dll) {
     UINT length = 0;
     VS_FIXEDFILEINFO fixed{};
     if (VerQueryValueW(block.data(), L"\\", &value, &length) && length >= sizeof fixed) std::memcpy(&fixed, value, sizeof fixed);
-    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == 0x00010000 && fixed.dwFileVersionLS == 0x00000001 &&
-              fixed.dwProductVersionMS == 0x00010000 && fixed.dwProductVersionLS == 0x00000001 &&
+    const DWORD version_ms = (TAMRIK_VERSION_MAJOR << 16) | TAMRIK_VERSION_MINOR;
+    const DWORD version_ls = (TAMRIK_VERSION_PATCH << 16) | TAMRIK_VERSION_TWEAK;
+    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == version_ms && fixed.dwFileVersionLS == version_ls &&
+              fixed.dwProductVersionMS == version_ms && fixed.dwProductVersionLS == version_ls &&
               fixed.dwFileType == VFT_DLL && fixed.dwFileFlags == 0,
-          "fixed file info: version 1.0.0.1, product 1.0.0.1, a DLL, no flags");
+          "fixed file info: version and product version " TAMRIK_VERSION_TEXT ", a DLL, no flags");
 
     std::uint16_t translation[2] = {0, 0};
     if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) && length == sizeof translation)
@@ -404,11 +407,11 @@ void check_version_info(const std::wstring& dll) {
 
     const std::map<std::wstring, std::wstring> expected = {
         {L"FileDescription", L"TamrikBMPVector DLL"},
-        {L"FileVersion", L"1, 0, 0, 1"},
+        {L"FileVersion", L"" TAMRIK_VERSION_TEXT},
         {L"InternalName", L"TamrikBMPVector"},
         {L"OriginalFilename", L"TamrikBMPVector.DLL"},
         {L"ProductName", L"TamrikBMPVector Dynamic Link Library"},
-        {L"ProductVersion", L"1, 0, 0, 1"},
+        {L"ProductVersion", L"" TAMRIK_VERSION_TEXT},
         {L"OLESelfRegister", L""},
     };
     for (const auto& [name, text] : expected) {
