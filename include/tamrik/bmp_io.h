@@ -58,11 +58,13 @@ struct ReadInfo {
 // Reads a BMP file into image. The image states after each outcome are those
 // of BmpImage::read_file. Decoding from memory gives exactly what reading the
 // same bytes from a file gives.
-TAMRIK_API Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {}, ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
 TAMRIK_API Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
-                ReadInfo* info = nullptr);
+                           ReadInfo* info = nullptr);
 // From an open stream at the file's first byte; the stream stays open.
-TAMRIK_API Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {}, ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
 
 // How a path is written. direct: into the target as it is opened ("wb").
 // atomic: into a new file beside the target (same folder, unique name),

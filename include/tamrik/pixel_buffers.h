@@ -44,6 +44,6 @@ TAMRIK_API Status export_pixels(const BmpImage& image, PixelFormat format, std::
 // out_of_memory when the pixels cannot be had. On any refusal the image is
 // left as it was. in must not lie within the image's own pixels.
 TAMRIK_API Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in, std::int32_t width,
-                     std::int32_t height, std::size_t stride);
+                                std::int32_t height, std::size_t stride);
 
 }  // namespace tamrik
