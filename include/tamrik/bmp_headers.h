@@ -45,4 +45,11 @@ struct TAMRIK_API BmpInfoHeader {
     void swap_byte_order();
 };
 
+// What an info header of biSize bytes is, as the full decoder takes it:
+// Windows (40, 52, 56, 108, 124 bytes and longer), OS/2 1.x (12 bytes,
+// 16-bit sides), OS/2 2.x (the other sizes from 16 to 64 bytes, whose first
+// 40 bytes have the Windows layout) or none it knows.
+enum class InfoHeaderKind : std::uint8_t { windows, os2_v1, os2_v2, unknown };
+TAMRIK_API InfoHeaderKind info_header_kind(std::uint32_t biSize) noexcept;
+
 }  // namespace tamrik
