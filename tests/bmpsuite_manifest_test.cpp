@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "corpus.h"
 #include "decode_digest.h"
 #include "tamrik/bmp_io.h"
 
@@ -38,10 +39,10 @@ std::map<std::string, Expected> load_manifest() {
     return entries;
 }
 
-const std::string corpus_dir = TAMRIK_BMPSUITE_DIR;
+using tamrik_test::corpus_dir;
 
 TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
-    if (!std::filesystem::is_directory(corpus_dir)) GTEST_SKIP() << "BMP corpus not found at " << corpus_dir;
+    if (!std::filesystem::is_directory(corpus_dir)) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir);
     const std::map<std::string, Expected> manifest = load_manifest();
     ASSERT_FALSE(manifest.empty()) << "no manifest at " << TAMRIK_MANIFEST_PATH;
     std::size_t seen = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "reference_decoder.h"
 #include "test_files.h"
 #include "tamrik/bmp_io.h"
@@ -18,20 +19,14 @@ namespace {
 using tamrik::BmpImage;
 using tamrik::Pixel;
 using tamrik::Status;
-using Bytes = std::vector<std::uint8_t>;
+using tamrik_test::BmpFixture;
+using tamrik_test::Bytes;
+using tamrik_test::put16;
+using tamrik_test::put32;
 
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-// A Windows file: file header, info header of info_size bytes (the fields
-// after the first 40 zero, masks of a longer header at 40..55), then the
-// masks that follow a 40-byte header, the table and the pixel data.
+// A Windows file: file header, info header of info_size bytes, 40 or more
+// (the fields after the first 40 zero, masks of a longer header at 40..55),
+// then the masks that follow a 40-byte header, the table and the pixel data.
 struct FileFields {
     std::uint32_t info_size = 40;
     std::int32_t width = 1, height = 1;
@@ -44,32 +39,23 @@ struct FileFields {
 };
 
 Bytes build(const FileFields& s) {
-    Bytes info;
-    put32(info, s.info_size);
-    put32(info, static_cast<std::uint32_t>(s.width));
-    put32(info, static_cast<std::uint32_t>(s.height));
-    put16(info, 1);
-    put16(info, s.bits);
-    put32(info, s.compression);
-    put32(info, static_cast<std::uint32_t>(s.data.size()));
-    put32(info, 2835);
-    put32(info, 2835);
-    put32(info, s.colors_used);
-    put32(info, 0);
-    info.resize(s.info_size, 0);
-    Bytes tail;
-    for (const std::uint32_t m : s.masks) put32(tail, m);
-    for (const std::uint32_t e : s.table) put32(tail, e);
-    const std::uint32_t off = 14 + static_cast<std::uint32_t>(info.size() + tail.size());
-    Bytes file;
-    put16(file, 0x4D42);
-    put32(file, off + static_cast<std::uint32_t>(s.data.size()));
-    put32(file, 0);
-    put32(file, off);
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), tail.begin(), tail.end());
-    file.insert(file.end(), s.data.begin(), s.data.end());
-    return file;
+    BmpFixture f;
+    f.info_size = s.info_size;
+    f.width = s.width;
+    f.height = s.height;
+    f.bit_count = s.bits;
+    f.compression = s.compression;
+    f.size_image = static_cast<std::uint32_t>(s.data.size());
+    f.x_pels = f.y_pels = 2835;
+    f.colors_used = s.colors_used;
+    // The rest of a longer info header, zero; then the masks and the table.
+    f.payload.assign(s.info_size - 40, 0);
+    for (const std::uint32_t m : s.masks) put32(f.payload, m);
+    for (const std::uint32_t e : s.table) put32(f.payload, e);
+    f.off_bits = 54 + static_cast<std::uint32_t>(f.payload.size());
+    f.file_size = f.off_bits + static_cast<std::uint32_t>(s.data.size());
+    f.payload.insert(f.payload.end(), s.data.begin(), s.data.end());
+    return f.bytes();
 }
 
 // An OS/2 1.x file: 12-byte header, 3-byte table entries.

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "bmp_fixture.h"
+#include "corpus.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -22,8 +24,6 @@ using tamrik::Status;
 using namespace tamrik_test;
 
 namespace {
-
-const std::string corpus_dir = TAMRIK_BMPSUITE_DIR;
 
 // A fixture changed from the 1 by 1, 24-bit file whose one row is there.
 template <class Change>
@@ -242,7 +242,7 @@ TEST(ReadBmp, EveryFileReadsAsListedFromMemoryAndFileAlike) {
             EXPECT_EQ(from_memory.bit_depth(), 1);
         }
     }
-    if (!have_corpus) GTEST_SKIP() << "BMP corpus not found at " << corpus_dir << "; only the fixtures were read";
+    if (!have_corpus) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir << "; only the fixtures were read");
     // The table covers the whole corpus.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus_dir)) {
         if (entry.path().extension() != ".bmp") continue;

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "test_bytes.h"
+
 namespace tamrik_test {
 namespace {
 
 using tamrik::Pixel;
 using tamrik::Status;
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::int32_t s32(std::uint32_t v) {
     return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
 }

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "test_bytes.h"
+
 using tamrik::Pixel;
 using tamrik::Status;
 
@@ -10,11 +12,6 @@ namespace {
 
 constexpr Pixel white{255, 255, 255, 0};
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::int64_t signed32(std::uint32_t v) { return v <= 0x7FFFFFFFu ? v : static_cast<std::int64_t>(v) - 0x100000000LL; }
 
 unsigned shift_of(std::uint16_t mask) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tamrik/bmp.h"
+#include "tamrik/bmp_paths.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

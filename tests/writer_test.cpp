@@ -7,6 +7,7 @@
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 #include "test_pixels.h"
 

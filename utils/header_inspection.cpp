@@ -6,6 +6,7 @@
 #include "bmpio/byte_order.h"
 #include "bmpio/header_codec.h"
 #include "bmpio/os2_headers.h"
+#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik {
 namespace {

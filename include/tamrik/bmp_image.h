@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "tamrik/export.h"
 #include "tamrik/pixel.h"
 
 namespace tamrik {
 
 namespace detail {
 // Releases a pixel block of the image's own allocator.
-struct PixelBlockDeleter {
+struct TAMRIK_API PixelBlockDeleter {
     bool huge_page_aligned = false;  // how the block was allocated
     void operator()(Pixel* pixels) const noexcept;
 };
@@ -26,7 +27,7 @@ using PixelBlock = std::unique_ptr<Pixel[], PixelBlockDeleter>;
 //
 // Operations that can refuse return false and leave the image as it was,
 // also when memory runs out. Nothing throws.
-class BmpImage {
+class TAMRIK_API BmpImage {
 public:
     // 1 by 1, 24 bits, one white pixel with alpha 0, resolution unset.
     BmpImage() noexcept;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 #include "tamrik/status.h"
 
 namespace tamrik {
@@ -17,8 +18,8 @@ namespace tamrik {
 // images are refused before anything is allocated. Process-wide; by default
 // 2^28 pixels (1 GiB of pixel memory).
 constexpr std::uint64_t default_read_pixel_limit = std::uint64_t{1} << 28;
-std::uint64_t read_pixel_limit();
-void set_read_pixel_limit(std::uint64_t pixels);
+TAMRIK_API std::uint64_t read_pixel_limit();
+TAMRIK_API void set_read_pixel_limit(std::uint64_t pixels);
 
 // strict: the rules of BmpImage::read_file. all: every BMP variant the full
 // decoder knows.
@@ -58,11 +59,13 @@ struct ReadInfo {
 // Reads a BMP file into image. The image states after each outcome are those
 // of BmpImage::read_file. Decoding from memory gives exactly what reading the
 // same bytes from a file gives.
-Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {}, ReadInfo* info = nullptr);
-Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
-                ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
 // From an open stream at the file's first byte; the stream stays open.
-Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {}, ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
 
 // How a path is written. direct: into the target as it is opened ("wb").
 // atomic: a missing file, or a regular file with one name that the caller
@@ -119,17 +122,12 @@ using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t 
 //   write_failed      a write, flush, close or rename failed, or the sink
 //                     stopped; a direct write leaves what was written.
 // The path forms fill info, when given, with the cause of the last two.
-Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {},
-                 WriteInfo* info = nullptr);
+TAMRIK_API Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {},
+                            WriteInfo* info = nullptr);
 // The file's bytes replace the contents of out; out is empty after a failure.
-Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
-Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
 // At the stream's position; the stream stays open and is flushed.
-Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
-
-// One block read of item_count items of item_size bytes. False at once,
-// reading nothing, when the stream's end-of-file indicator is already set;
-// otherwise true when every item arrived. Every byte that arrives is stored.
-bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
+TAMRIK_API Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
 
 }  // namespace tamrik

@@ -24,8 +24,9 @@ decode is first put through that rule (see expected_by_our_rules), and the
 files that the model of the reader's rules (tests/reference_reader, through
 interop_tool's rule command) refuses are checked to be refused. A missing tool
 skips its part with a one-line message; with TAMRIK_INTEROP_REQUIRE_ALL=1
-(the CI) a missing tool is a failure. Exit status: 0 passed, 1 failed, 77
-nothing compared (every tool missing).
+(the CI) a missing tool is a failure, and with TAMRIK_REQUIRE_CORPUS=1 a
+missing corpus. Exit status: 0 passed, 1 failed, 77 nothing compared (every
+tool missing).
 
 The reader's rules applied: 16-bit channels are read as their value reduced
 to five bits (the mask shifted down to 31 or less) times 8, so 5-6-5 green
@@ -50,6 +51,7 @@ import tempfile
 SKIP = 77
 DEPTHS = (1, 4, 8, 16, 24, 32)
 REQUIRE_ALL = os.environ.get("TAMRIK_INTEROP_REQUIRE_ALL") == "1"
+REQUIRE_CORPUS = os.environ.get("TAMRIK_REQUIRE_CORPUS") == "1"
 
 
 class Decoded:
@@ -686,7 +688,10 @@ def check_readers(args, report):
 
 def check_corpus(args, report):
     if not os.path.isdir(args.corpus):
-        report.skip_data("corpus", f"BMP corpus not found at {args.corpus}")
+        if REQUIRE_CORPUS:
+            report.fail(f"corpus: BMP corpus not found at {args.corpus} (required)")
+        else:
+            report.skip_data("corpus", f"BMP corpus not found at {args.corpus}")
         return
     decoders = available_decoders(args, report, ("Pillow",))
     if not decoders:

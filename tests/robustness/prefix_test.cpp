@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "corpus.h"
 #include "reference_reader.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
@@ -71,8 +72,8 @@ TEST_F(Prefixes, OfWrittenFilesAtEveryDepth) {
 }
 
 TEST_F(Prefixes, OfCorpusFiles) {
-    const std::string corpus = TAMRIK_BMPSUITE_DIR;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "BMP corpus not found at " << corpus;
+    const std::string& corpus = tamrik_test::corpus_dir;
+    if (!std::filesystem::is_directory(corpus)) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus);
     // What our writer never makes: a short table (4 bits, 12 entries), a
     // nearly full one (8 bits, 252), 16 bits without masks (five bits a
     // channel), besides a 1-bit file with its own two colours.

@@ -25,6 +25,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "module_version.h"
 #include "tamrik/vec2bmp.h"
 
 int wmain(int argc, wchar_t** argv);
@@ -669,11 +670,11 @@ static void check_version_info(const wchar_t* dll) {
         const wchar_t* text;
     } expected[] = {
         {L"FileDescription", L"TamrikBMPVector DLL"},
-        {L"FileVersion", L"1, 0, 0, 1"},
+        {L"FileVersion", L"" TAMRIK_VERSION_TEXT},
         {L"InternalName", L"TamrikBMPVector"},
         {L"OriginalFilename", L"TamrikBMPVector.DLL"},
         {L"ProductName", L"TamrikBMPVector Dynamic Link Library"},
-        {L"ProductVersion", L"1, 0, 0, 1"},
+        {L"ProductVersion", L"" TAMRIK_VERSION_TEXT},
         {L"OLESelfRegister", L""},
     };
     enum { expected_count = sizeof expected / sizeof expected[0] };
@@ -691,10 +692,12 @@ static void check_version_info(const wchar_t* dll) {
     VS_FIXEDFILEINFO fixed;
     memset(&fixed, 0, sizeof fixed);
     if (VerQueryValueW(block, L"\\", &value, &length) && length >= sizeof fixed) memcpy(&fixed, value, sizeof fixed);
-    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == 0x00010000 && fixed.dwFileVersionLS == 0x00000001 &&
-              fixed.dwProductVersionMS == 0x00010000 && fixed.dwProductVersionLS == 0x00000001 &&
+    const DWORD version_ms = ((DWORD)TAMRIK_VERSION_MAJOR << 16) | TAMRIK_VERSION_MINOR;
+    const DWORD version_ls = ((DWORD)TAMRIK_VERSION_PATCH << 16) | TAMRIK_VERSION_TWEAK;
+    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == version_ms && fixed.dwFileVersionLS == version_ls &&
+              fixed.dwProductVersionMS == version_ms && fixed.dwProductVersionLS == version_ls &&
               fixed.dwFileType == VFT_DLL && fixed.dwFileFlags == 0,
-          "fixed file info: version 1.0.0.1, product 1.0.0.1, a DLL, no flags");
+          "fixed file info: version and product version " TAMRIK_VERSION_TEXT ", a DLL, no flags");
 
     uint16_t translation[2] = {0, 0};
     if (VerQueryValueW(block, L"\\VarFileInfo\\Translation", &value, &length) && length == sizeof translation)
