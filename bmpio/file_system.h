@@ -28,6 +28,14 @@ bool replace_file(const wchar_t* from, const wchar_t* to);
 void remove_file(const wchar_t* name);
 #endif
 
+// The stream or the name is a folder, which the stream library may open
+// for reading on some systems and not on others.
+bool is_folder(std::FILE* stream);
+bool names_folder(const char* name);
+#ifdef _WIN32
+bool names_folder(const wchar_t* name);
+#endif
+
 // The stream's bytes reach the storage device: the stream is flushed, then
 // the system's own buffers.
 bool flush_to_storage(std::FILE* stream);

@@ -30,6 +30,16 @@ bool replace_file(const char* from, const char* to) { return std::rename(from, t
 
 void remove_file(const char* name) { std::remove(name); }
 
+bool is_folder(std::FILE* stream) {
+    struct stat status {};
+    return ::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool names_folder(const char* name) {
+    struct stat status {};
+    return ::stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool flush_to_storage(std::FILE* stream) { return std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0; }
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }

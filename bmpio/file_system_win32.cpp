@@ -42,6 +42,21 @@ bool replace_file(const wchar_t* from, const wchar_t* to) { return ::MoveFileExW
 void remove_file(const char* name) { std::remove(name); }
 void remove_file(const wchar_t* name) { ::_wremove(name); }
 
+bool is_folder(std::FILE* stream) {
+    struct _stat64 status {};
+    return ::_fstat64(::_fileno(stream), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+bool names_folder(const char* name) {
+    struct _stat64 status {};
+    return ::_stat64(name, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+bool names_folder(const wchar_t* name) {
+    struct _stat64 status {};
+    return ::_wstat64(name, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
 bool flush_to_storage(std::FILE* stream) { return std::fflush(stream) == 0 && ::_commit(::_fileno(stream)) == 0; }
 
 unsigned long process_id() { return static_cast<unsigned long>(::GetCurrentProcessId()); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "decode_digest.h"
+#include "strict_options.h"
 #include "tamrik/bmp_io.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
         EXPECT_EQ(tamrik_test::fnv1a_hex(tamrik_test::rgba_bytes(from_memory)), e.hash);
 
         tamrik::BmpImage strict;
-        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str())), e.strict);
+        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str(), tamrik_test::strict_options())), e.strict);
     }
     EXPECT_EQ(seen, manifest.size()) << "the manifest lists files the corpus lacks";
 }

@@ -51,7 +51,7 @@ has stdout "image 240 x 255, 1 bits"
 
 if [ -f "$suite/g/pal8rle.bmp" ]; then
     expect 1 "info gives the reason for an unsupported file" -- "$tool" info "$suite/g/pal8rle.bmp"
-    has stderr "unsupported format (RLE8 compression)"
+    has stderr "unsupported format (RLE8 compression; read with Formats::all)"
     has stdout "biCompression 1"
     expect 0 "--all reads the RLE8 file" -- "$tool" info --all "$suite/g/pal8rle.bmp"
     has stdout "pal8rle.bmp: ok"

@@ -26,7 +26,7 @@ tamrik::Status make_pixels_grey(tamrik::BmpImage& image) {
 
 int convert(const ConvertRequest& request) {
     tamrik::ReadOptions read_options;
-    if (request.all_formats) read_options.formats = tamrik::Formats::all;
+    read_options.formats = request.all_formats ? tamrik::Formats::all : tamrik::Formats::strict;
     tamrik::BmpImage image;
     tamrik::ReadInfo read;
     const tamrik::Status status = tamrik::read_bmp(image, request.input.c_str(), read_options, &read);

@@ -28,7 +28,7 @@ void print_headers(const char* path) {
 
 int info(const std::vector<std::string>& files, bool all_formats) {
     tamrik::ReadOptions options;
-    if (all_formats) options.formats = tamrik::Formats::all;
+    options.formats = all_formats ? tamrik::Formats::all : tamrik::Formats::strict;
     int result = exit_ok;
     for (const std::string& path : files) {
         tamrik::BmpImage image;
