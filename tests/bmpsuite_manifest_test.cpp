@@ -1,5 +1,6 @@
 // Every file of the public BMP corpus against tests/bmpsuite.manifest: the
-// full decoder's status, size and RGBA hash, and the strict reader's status.
+// full decoder's status, size and RGBA hash with the default options, and
+// the strict reader's status.
 // The manifest is read at run time, so every build compares pixels.
 
 #include <gtest/gtest.h>
@@ -56,9 +57,9 @@ TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
         const Expected& e = found->second;
         const std::string path = entry.path().string();
 
+        // The default options read with the full decoder.
         tamrik::BmpImage image;
-        tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
+        const tamrik::ReadOptions options;
         EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(image, path.c_str(), options)), e.full);
         EXPECT_EQ(image.width(), e.width);
         EXPECT_EQ(image.height(), e.height);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "bmp_fixture.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
+#include "tamrik/bmp_paths.h"
 #include "strict_options.h"
 #include "test_files.h"
 
@@ -82,6 +84,13 @@ const FileCase files[] = {
      Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
     {"OS/2 header, width 0", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.width = 0; }); },
      Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"OS/2 header whose fields read as a valid one", [] { return fixture([](BmpFixture& f) { f.info_size = 12; }); },
+     Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"16-byte OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 16; }); }, Status::unsupported,
+     "16-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"39-byte OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 39; }); }, Status::unsupported,
+     "39-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"40-byte header", [] { return fixture([](BmpFixture& f) { f.info_size = 40; }); }, Status::ok, "", 1, 1, 24},
     {"65535 x 65535", [] { return fixture([](BmpFixture& f) { f.width = 65535, f.height = 65535; }); },
      Status::too_many_pixels, "", 0, 0, 0},
 
@@ -277,6 +286,8 @@ TEST(ReadBmp, OpenFailuresAndNullSources) {
     EXPECT_EQ(image.width(), 1);
     EXPECT_EQ(image.bit_depth(), 1);
     EXPECT_EQ(image.x_pels_per_meter(), 111);
+    EXPECT_EQ(info.system_error, ENOENT);
+    EXPECT_STREQ(info.detail, "");
     image = earlier_image();
     EXPECT_EQ(tamrik::read_bmp(image, static_cast<const char*>(nullptr)), Status::cannot_open);
     EXPECT_EQ(image.width(), 1);
@@ -288,6 +299,53 @@ TEST(ReadBmp, OpenFailuresAndNullSources) {
     EXPECT_EQ(image.width(), 1);
     // No bytes at all are an empty file.
     EXPECT_EQ(tamrik::read_bmp(image, nullptr, 0), Status::bad_header);
+}
+
+// A folder is no file to read, by every form and either rules; the bool
+// operation leaves the state of a file that does not open.
+TEST(ReadBmp, FolderIsCannotOpen) {
+    TempDir dir;
+    for (const tamrik::ReadOptions& options : {tamrik::ReadOptions{}, strict_options()}) {
+        ReadInfo info;
+        BmpImage image = earlier_image();
+        EXPECT_EQ(tamrik::read_bmp(image, dir.path().c_str(), options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+        EXPECT_EQ(info.system_error, EISDIR);
+        EXPECT_EQ(image_difference(image, [] {
+                      BmpImage state = earlier_image();
+                      state.set_bit_depth(1);
+                      state.set_size(1, 1);
+                      return state;
+                  }()),
+                  "");
+        info = ReadInfo{};
+        EXPECT_EQ(tamrik::read_bmp(image, std::filesystem::path(dir.path()), options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+#ifndef _WIN32
+        std::FILE* stream = std::fopen(dir.path().c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        info = ReadInfo{};
+        EXPECT_EQ(tamrik::read_bmp(image, stream, options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+        std::fclose(stream);
+#endif
+    }
+    BmpImage image = earlier_image();
+    EXPECT_FALSE(image.read_file(dir.path().c_str()));
+    EXPECT_EQ(image.width(), 1);
+    EXPECT_EQ(image.bit_depth(), 1);
+    EXPECT_EQ(image.x_pels_per_meter(), 111);
+}
+
+// The vector form reads what the pointer form reads.
+TEST(ReadBmp, VectorOfBytes) {
+    const Bytes bytes = fixture([](BmpFixture& f) { f.bit_count = 32; });
+    BmpImage image;
+    ReadInfo info;
+    EXPECT_EQ(tamrik::read_bmp(image, bytes, {}, &info), Status::ok);
+    EXPECT_EQ(image.get_pixel(0, 0), (tamrik::Pixel{1, 2, 3, 255}));
+    EXPECT_EQ(info.bit_depth, 32);
+    EXPECT_EQ(tamrik::read_bmp(image, Bytes{}), Status::bad_header);
 }
 
 TEST(ReadBmp, StreamFormLeavesTheStreamOpenAfterTheFile) {

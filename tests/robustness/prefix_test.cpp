@@ -11,9 +11,9 @@
 #include <string>
 
 #include "reference_reader.h"
+#include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
-#include "strict_options.h"
 #include "test_files.h"
 #include "test_pixels.h"
 
