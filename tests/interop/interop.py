@@ -774,6 +774,76 @@ def check_full_decoder(args, report):
               f"({'; '.join(sorted(kinds))})")
         for why, labels in sorted(skipped.items()):
             print(f"  not compared, {len(labels)} files: {why}: {', '.join(labels[:4])}")
+    check_rle_against_opencv(args, report)
+
+
+# RLE8 streams with every escape: (label, width, height, RLE4, data). Each
+# ends early in its own way, so that pixels are left unset: by an end of
+# bitmap before the last row, by deltas over rows and columns, by end-of-line
+# codes before a row's end. (OpenCV 4.6 refuses RLE4 files that end early,
+# reading past their end-of-bitmap code, so it is no reference for them.)
+RLE_STREAMS = [
+    ("RLE8 runs, absolute runs and an early end of bitmap", 16, 12, False,
+     bytes([4, 1, 0, 5, 2, 3, 1, 2, 3, 0, 3, 2, 0, 0, 16, 3, 0, 0, 2, 1, 0, 1])),
+    ("RLE8 deltas over rows and columns", 40, 30, False,
+     bytes([3, 1, 0, 2, 10, 4, 5, 2, 0, 2, 0, 9, 2, 3, 0, 0, 6, 1, 0, 2, 20, 13, 1, 2, 0, 1])),
+    ("RLE8 end-of-line codes before each row's end", 9, 5, False,
+     bytes([2, 1, 0, 0, 3, 2, 0, 0, 0, 0, 9, 3, 0, 0, 1, 1, 0, 1])),
+    ("RLE8 a delta past the last row", 12, 6, False, bytes([12, 2, 0, 0, 3, 1, 0, 2, 4, 9])),
+]
+
+
+def rle_writes(work):
+    """The streams of RLE_STREAMS as 8- or 4-bit files with a table of four
+    colours."""
+    files = []
+    table = bytes([0x10, 0x20, 0x30, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0x40, 0x80, 0xC0, 0])
+    for label, width, height, rle4, data in RLE_STREAMS:
+        off_bits = 14 + 40 + len(table)
+        header = struct.pack("<2sIHHI", b"BM", off_bits + len(data), 0, 0, off_bits)
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4 if rle4 else 8, 2 if rle4 else 1, len(data),
+                           2835, 2835, 4, 0)
+        path = os.path.join(work, f"rle-{len(files)}.bmp")
+        with open(path, "wb") as f:
+            f.write(header + info + table + data)
+        files.append((label, path))
+    return files
+
+
+def check_rle_against_opencv(args, report):
+    """Hand-built RLE files whose data leaves pixels unset, read with the
+    default options: each pixel's colour as OpenCV decodes it (OpenCV gives
+    unset pixels the colour of entry 0, as the decoder does; their alpha 0
+    here has no counterpart in OpenCV's three channels)."""
+    ok, why = opencv_available(args.opencv_decode)
+    if not ok:
+        report.skip_tool("OpenCV", why)
+        return
+    files = rle_writes(args.work)
+    paths = [path for _, path in files]
+    outputs = [os.path.join(args.work, f"rle-ours-{k}.pam") for k in range(len(paths))]
+    lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
+    theirs_all = decode_opencv(paths, args.opencv_decode, args.work)
+    compared = 0
+    for (label, path), output, line in zip(files, outputs, lines):
+        theirs = theirs_all[path]
+        if isinstance(theirs, str):
+            report.fail(f"{label}: OpenCV says {theirs}")
+            continue
+        if not line.startswith("read "):
+            report.fail(f"{label}: the decoder says {line}")
+            continue
+        mine = read_pam(output)
+        if (mine.width, mine.height) != (theirs.width, theirs.height):
+            report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in OpenCV")
+            continue
+        diff = first_difference(mine.width, theirs.rgba, mine.rgba, (0, 1, 2))
+        if diff:
+            report.fail(f"{label}: {diff}")
+            continue
+        compared += 1
+    report.compared += compared
+    print(f"hand-built RLE -> default read: {compared} of {len(files)} files equal to OpenCV's decode")
 
 
 # ----------------------------------------------------------------- VEC2BMP

@@ -8,7 +8,7 @@
 //   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
 //                         the same through write_bmp with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
-//   interop_tool readall IN.bmp OUT.pam   (the full decoder, Formats::all)
+//   interop_tool readall IN.bmp OUT.pam   (read_bmp with the default options)
 //   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
@@ -143,9 +143,7 @@ std::string read_command(const std::vector<std::string>& args) {
 std::string read_all_command(const std::vector<std::string>& args) {
     if (args.size() != 3) return "error: readall IN.bmp OUT.pam";
     BmpImage image;
-    tamrik::ReadOptions options;
-    options.formats = tamrik::Formats::all;
-    if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str(), options))) return "refused";
+    if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str()))) return "refused";
     if (!write_pam(args[2], image, as_read)) return "error: cannot write " + args[2];
     std::ostringstream line;
     line << "read " << image.bit_depth() << ' ' << image.width() << ' ' << image.height();
