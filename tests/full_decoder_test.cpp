@@ -1,6 +1,7 @@
-// The full decoder (Formats::all): small files built here, hostile ones
-// among them, each with its status and the pixels its rule gives, and each
-// also held against the plain model of tests/reference_decoder.
+// The full decoder, which the default options read with: small files built
+// here, hostile ones among them, each with its status and the pixels its
+// rule gives, and each also held against the plain model of
+// tests/reference_decoder.
 
 #include <gtest/gtest.h>
 
@@ -349,7 +350,6 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
         options.pixel_limit = k.pixel_limit;
         options.allow_truncated = k.allow_truncated;
         BmpImage image;
@@ -368,8 +368,7 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
     }
 }
 
-// What a refusal leaves and what the strict reader makes of the same bytes
-// stays as before.
+// The strict rules refuse what only the full decoder takes, and say so.
 TEST(FullDecoder, StrictReaderStillRefusesWhatOnlyTheFullDecoderTakes) {
     const Bytes file = build(rle8(2, 1, {2, 1, 0, 1}));
     BmpImage image;
@@ -403,10 +402,8 @@ TEST(FullDecoder, WriterFilesAtEveryDepthDecodeToTheirPixels) {
         const std::string path = dir.file("d" + std::to_string(depth) + ".bmp");
         ASSERT_TRUE(image.write_file(path.c_str()));
         BmpImage back;
-        tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
         tamrik::ReadInfo info;
-        ASSERT_EQ(tamrik::read_bmp(back, path.c_str(), options, &info), Status::ok);
+        ASSERT_EQ(tamrik::read_bmp(back, path.c_str(), {}, &info), Status::ok);
         EXPECT_FALSE(info.has_alpha);
         EXPECT_EQ(back.bit_depth(), depth);
         for (std::int32_t j = 0; j < 5; ++j) {
@@ -444,11 +441,9 @@ TEST(FullDecoder, AlphaWriterFilesKeepTheirAlpha) {
     write.keep_alpha = true;
     Bytes file;
     ASSERT_EQ(tamrik::write_bmp(image, file, write), Status::ok);
-    tamrik::ReadOptions options;
-    options.formats = tamrik::Formats::all;
     BmpImage back;
     tamrik::ReadInfo info;
-    ASSERT_EQ(tamrik::read_bmp(back, file.data(), file.size(), options, &info), Status::ok);
+    ASSERT_EQ(tamrik::read_bmp(back, file.data(), file.size(), {}, &info), Status::ok);
     EXPECT_TRUE(info.has_alpha);
     EXPECT_EQ(info.header_size, 124u);
     for (std::int32_t j = 0; j < 3; ++j) {

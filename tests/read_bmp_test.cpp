@@ -68,7 +68,7 @@ const FileCase files[] = {
      Status::unsupported, "unknown compression", 0, 0, 0},
     {"bit fields at 24 bits", [] { return fixture([](BmpFixture& f) { f.compression = 3; }); }, Status::unsupported,
      "bit fields at 24 bits", 0, 0, 0},
-    {"bit fields at 32 bits; read with Formats::all", [] { return fixture([](BmpFixture& f) { f.bit_count = 32, f.compression = 3; }); },
+    {"bit fields at 32 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 32, f.compression = 3; }); },
      Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"2 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 2; }); }, Status::unsupported,
      "2 bits per pixel; read with Formats::all", 0, 0, 0},

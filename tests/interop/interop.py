@@ -176,15 +176,22 @@ def opencv_available(checker):
     return True, ""
 
 
-def decode_opencv(paths, checker, work):
+def stb_available(codec):
+    if not codec:
+        return False, "stb was not found when the project was configured; Debian: libstb-dev"
+    return True, ""
+
+
+def decode_with_program(paths, checker, work, prefix="opencv"):
+    """Decodes through a codec program (opencv_decode, stb_codec)."""
     if not paths:
         return {}
-    outputs = [os.path.join(work, f"opencv-{k}.pam") for k in range(len(paths))]
+    outputs = [os.path.join(work, f"{prefix}-{k}.pam") for k in range(len(paths))]
     args = [a for pair in zip(paths, outputs) for a in pair]
     run = subprocess.run([checker] + args, capture_output=True, text=True)
     lines = run.stdout.splitlines()
     if run.returncode != 0 or len(lines) != len(paths):
-        raise RuntimeError(f"opencv_decode failed: {run.stdout}{run.stderr}")
+        raise RuntimeError(f"{os.path.basename(checker)} failed: {run.stdout}{run.stderr}")
     results = {}
     for path, output, line in zip(paths, outputs, lines):
         results[path] = read_pam(output) if line.startswith("decoded") else line
@@ -197,7 +204,7 @@ def available_decoders(args, report, names):
         "Pillow": (pillow_available, decode_pillow),
         "ImageMagick": (magick_available, decode_magick),
         "OpenCV": (lambda: opencv_available(args.opencv_decode),
-                   lambda paths: decode_opencv(paths, args.opencv_decode, args.work)),
+                   lambda paths: decode_with_program(paths, args.opencv_decode, args.work)),
     }
     found = []
     for name in names:
@@ -689,16 +696,18 @@ def check_corpus(args, report):
 
 # ------------------------------------------------------ the full decoder
 
-def opencv_writes(work, checker):
+def codec_writes(work, checker, name):
+    """Random pixels of 1, 3 and 4 channels saved by a codec program's
+    --write (opencv_decode, stb_codec)."""
     files = []
     for width, height in MAGICK_SIZES:
         for channels in (1, 3, 4):
-            path = os.path.join(work, f"opencv-{channels}ch-{width}x{height}.bmp")
+            path = os.path.join(work, f"{name}-{channels}ch-{width}x{height}.bmp")
             run = subprocess.run([checker, "--write", str(channels), str(width), str(height),
                                   str(width * 31 + height), path], capture_output=True, text=True)
             if run.returncode != 0:
-                raise RuntimeError(f"opencv_decode --write: {run.stdout}{run.stderr}")
-            files.append((f"OpenCV {channels} channels {width}x{height}", path, None))
+                raise RuntimeError(f"{os.path.basename(checker)} --write: {run.stdout}{run.stderr}")
+            files.append((f"{name} {channels} channels {width}x{height}", path, None))
     return files
 
 
@@ -718,9 +727,9 @@ def channel_tolerances(path, h):
 
 
 def check_full_decoder(args, report):
-    """Files that Pillow, ImageMagick and OpenCV write, in every variant they
-    write (RLE, V4/V5 headers, alpha, 16-bit masks), read by the full
-    decoder: equal to the writer's own decode. Channels narrower than 8 bits
+    """Files that Pillow, ImageMagick, OpenCV and stb write, in every variant
+    they write (RLE, V4/V5 headers, alpha, 16-bit masks), read with the
+    default options: every one is read, equal to the writer's own decode. Channels narrower than 8 bits
     are scaled by v x 255 / max here and by bit replication in ImageMagick,
     so at 16 bits a channel may differ by less than one step of the channel.
     32-bit files without an alpha mask are opaque here, whatever their
@@ -730,8 +739,11 @@ def check_full_decoder(args, report):
     for name, available, writes, decode in (
             ("Pillow", pillow_available, lambda: pillow_writes(args.work, rng), decode_pillow),
             ("ImageMagick", magick_available, lambda: magick_writes(args.work, rng), decode_magick),
-            ("OpenCV", lambda: opencv_available(args.opencv_decode), lambda: opencv_writes(args.work, args.opencv_decode),
-             lambda paths: decode_opencv(paths, args.opencv_decode, args.work))):
+            ("OpenCV", lambda: opencv_available(args.opencv_decode),
+             lambda: codec_writes(args.work, args.opencv_decode, "OpenCV"),
+             lambda paths: decode_with_program(paths, args.opencv_decode, args.work)),
+            ("stb", lambda: stb_available(args.stb_codec), lambda: codec_writes(args.work, args.stb_codec, "stb"),
+             lambda paths: decode_with_program(paths, args.stb_codec, args.work, "stb"))):
         ok, why = available()
         if ok:
             writers.append((name, writes(), decode))
@@ -770,7 +782,7 @@ def check_full_decoder(args, report):
             compared += 1
             kinds.add(h.describe())
         report.compared += compared
-        print(f"{tool}'s writer -> full decoder: {compared} files equal to {tool}'s decode "
+        print(f"{tool}'s writer -> default read: {compared} files equal to {tool}'s decode "
               f"({'; '.join(sorted(kinds))})")
         for why, labels in sorted(skipped.items()):
             print(f"  not compared, {len(labels)} files: {why}: {', '.join(labels[:4])}")
@@ -823,7 +835,7 @@ def check_rle_against_opencv(args, report):
     paths = [path for _, path in files]
     outputs = [os.path.join(args.work, f"rle-ours-{k}.pam") for k in range(len(paths))]
     lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
-    theirs_all = decode_opencv(paths, args.opencv_decode, args.work)
+    theirs_all = decode_with_program(paths, args.opencv_decode, args.work)
     compared = 0
     for (label, path), output, line in zip(files, outputs, lines):
         theirs = theirs_all[path]
@@ -906,6 +918,7 @@ def main():
     parser.add_argument("check", choices=("writer", "readers", "corpus", "vec2bmp", "decoder"))
     parser.add_argument("--tool", required=True, help="the interop_tool program")
     parser.add_argument("--opencv-decode", default="", help="the opencv_decode program, if built")
+    parser.add_argument("--stb-codec", default="", help="the stb_codec program, if built")
     parser.add_argument("--corpus", default="", help="the BMP corpus folder")
     parser.add_argument("--vec2bmp", default="", help="the vec2bmp host program")
     parser.add_argument("--points", action="append", default=[], help="a point file for VEC2BMP (repeatable)")
