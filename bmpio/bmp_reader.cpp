@@ -98,21 +98,21 @@ void read_color_table(BmpImage& image, const Headers& h, ByteSource& source) {
         table_start = info_end;
     }
     const std::int32_t entries = color_table_entries(image.bit_depth());
-    std::int64_t n = (off_bits - table_start) / 4;
+    std::int64_t n = (off_bits - table_start) / entry_bytes;
     if (n > entries) n = entries;
     std::int32_t first_white = 0;
     if (n > 0) {
-        std::uint8_t bytes[4 * 256];
-        const std::size_t got = source.read(bytes, static_cast<std::size_t>(4 * n));
+        std::uint8_t bytes[entry_bytes * 256];
+        const std::size_t got = source.read(bytes, static_cast<std::size_t>(entry_bytes * n));
         // An entry cut short by the end of the file keeps its standard colour.
-        for (std::size_t k = 0; k < got / 4; ++k) {
-            const std::uint8_t* e = bytes + 4 * k;
+        for (std::size_t k = 0; k < got / entry_bytes; ++k) {
+            const std::uint8_t* e = bytes + entry_bytes * k;
             image.set_color(static_cast<std::int32_t>(k), Pixel{e[0], e[1], e[2], e[3]});
         }
         first_white = static_cast<std::int32_t>(n);
     }
     for (std::int32_t k = first_white; k < entries; ++k) image.set_color(k, white_pixel);
-    source.skip(at_least_zero(off_bits - table_start - 4 * static_cast<std::int64_t>(entries)));
+    source.skip(at_least_zero(off_bits - table_start - std::int64_t{entry_bytes} * entries));
 }
 
 // Right shift that brings a mask's value down to five bits or fewer.
