@@ -726,6 +726,19 @@ def channel_tolerances(path, h):
     return tuple((1 << (8 - bin(m).count("1"))) - 1 if 0 < bin(m).count("1") < 8 else 0 for m in masks)
 
 
+def read_beside(report, label, line, output, theirs, tool):
+    """Our read of a file (interop_tool's line and PAM output) beside another
+    decoder's: the image, or None once the reason they differ is reported."""
+    if not line.startswith("read "):
+        report.fail(f"{label}: the decoder says {line}")
+        return None
+    mine = read_pam(output)
+    if (mine.width, mine.height) != (theirs.width, theirs.height):
+        report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
+        return None
+    return mine
+
+
 def check_full_decoder(args, report):
     """Files that Pillow, ImageMagick, OpenCV and stb write, in every variant
     they write (RLE, V4/V5 headers, alpha, 16-bit masks), read with the
@@ -764,12 +777,8 @@ def check_full_decoder(args, report):
             if isinstance(theirs, str):
                 skipped.setdefault(f"{tool} refuses its own file", []).append(label)
                 continue
-            if not line.startswith("read "):
-                report.fail(f"{label} ({h.describe()}): the full decoder says {line}")
-                continue
-            mine = read_pam(output)
-            if (mine.width, mine.height) != (theirs.width, theirs.height):
-                report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
+            mine = read_beside(report, f"{label} ({h.describe()})", line, output, theirs, tool)
+            if mine is None:
                 continue
             planes = (0, 1, 2, 3) if theirs.has_alpha and not (h.bit_count == 32 and h.compression == 0) else (0, 1, 2)
             tolerance = channel_tolerances(path, h)
@@ -842,12 +851,8 @@ def check_rle_against_opencv(args, report):
         if isinstance(theirs, str):
             report.fail(f"{label}: OpenCV says {theirs}")
             continue
-        if not line.startswith("read "):
-            report.fail(f"{label}: the decoder says {line}")
-            continue
-        mine = read_pam(output)
-        if (mine.width, mine.height) != (theirs.width, theirs.height):
-            report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in OpenCV")
+        mine = read_beside(report, label, line, output, theirs, "OpenCV")
+        if mine is None:
             continue
         diff = first_difference(mine.width, theirs.rgba, mine.rgba, (0, 1, 2))
         if diff:
