@@ -38,18 +38,19 @@ Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
     return status;
 }
 
-const Refusal& compression_refusal(std::uint32_t compression, std::uint16_t bit_count) {
+Refusal compression_refusal(std::uint32_t compression, std::uint16_t bit_count) {
     switch (compression) {
-        case bi_rle8: return refusal::rle8;
-        case bi_rle4: return refusal::rle4;
+        case bi_rle8: return bit_count == 8 ? refusal::rle8 : without_hint(refusal::rle8);
+        case bi_rle4: return bit_count == 4 ? refusal::rle4 : without_hint(refusal::rle4);
         case bi_jpeg: return bit_count == 24 ? refusal::rle24 : refusal::jpeg;
         case bi_png: return refusal::png;
-        case bi_alphabitfields: return refusal::alpha_bit_fields;
+        case bi_alphabitfields:
+            return bit_count == 16 || bit_count == 32 ? refusal::alpha_bit_fields : without_hint(refusal::alpha_bit_fields);
         default: return is_cmyk(compression) ? refusal::cmyk : refusal::unknown_compression;
     }
 }
 
-const Refusal& bit_fields_refusal(std::uint16_t bit_count) {
+Refusal bit_fields_refusal(std::uint16_t bit_count) {
     switch (bit_count) {
         case 24: return refusal::bit_fields_24;
         case 32: return refusal::bit_fields_32;

@@ -62,6 +62,10 @@ TAMRIK_REFUSAL(folder, cannot_open, "is a folder")
 #undef TAMRIK_REFUSAL
 #undef TAMRIK_REFUSAL_READ_BY_ALL
 
+// A layout the full decoder reads only at some depths, refused at another:
+// the strict reader's text gives no hint.
+constexpr Refusal without_hint(const Refusal& reason) { return Refusal{reason.status, reason.detail, reason.detail}; }
+
 // The strict reader's refusal of an OS/2 info header (12 bytes, or 16 to
 // 39), whose fields lie elsewhere than the 40-byte header's: "N-byte OS/2
 // header; read with Formats::all".

@@ -60,6 +60,8 @@ const FileCase files[] = {
      "RLE8 compression; read with Formats::all", 0, 0, 0},
     {"RLE4", [] { return fixture([](BmpFixture& f) { f.bit_count = 4, f.compression = 2; }); }, Status::unsupported,
      "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"RLE8 at 24 bits, which no reader takes", [] { return fixture([](BmpFixture& f) { f.compression = 1; }); },
+     Status::unsupported, "RLE8 compression", 0, 0, 0},
     {"JPEG", [] { return fixture([](BmpFixture& f) { f.bit_count = 0, f.compression = 4; }); }, Status::unsupported,
      "JPEG compression", 0, 0, 0},
     {"PNG", [] { return fixture([](BmpFixture& f) { f.bit_count = 0, f.compression = 5; }); }, Status::unsupported,
