@@ -9,6 +9,17 @@
 #include "bmpio/os2_headers.h"
 #include "bmpio/refusals.h"
 
+namespace tamrik {
+
+InfoHeaderKind info_header_kind(std::uint32_t size) noexcept {
+    if (is_windows_header_size(size)) return InfoHeaderKind::windows;
+    if (size == os2_v1_header_size) return InfoHeaderKind::os2_v1;
+    if (size >= os2_v2_least_header_size && size <= os2_v2_largest_header_size) return InfoHeaderKind::os2_v2;
+    return InfoHeaderKind::unknown;
+}
+
+}  // namespace tamrik
+
 namespace tamrik::detail {
 
 Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderRules rules) {
@@ -21,15 +32,8 @@ Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderR
     info.header_size = h.info.biSize;
     const std::uint32_t size = rules == HeaderRules::info_40 ? info_header_size : h.info.biSize;
 
-    if (size == os2_v1_header_size) {
-        h.kind = HeaderKind::os2_v1;
-    } else if (size >= os2_v2_least_header_size && size <= os2_v2_largest_header_size && !is_windows_header_size(size)) {
-        h.kind = HeaderKind::os2_v2;
-    } else if (is_windows_header_size(size)) {
-        h.kind = HeaderKind::windows;
-    } else {
-        return refuse_for(info, refusal::unknown_header_size);
-    }
+    h.kind = info_header_kind(size);
+    if (h.kind == HeaderKind::unknown) return refuse_for(info, refusal::unknown_header_size);
 
     const std::uint32_t kept = std::min(size, v5_info_header_size);
     std::uint8_t* const in = bytes + file_header_size;

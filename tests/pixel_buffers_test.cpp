@@ -59,6 +59,7 @@ BmpImage test_image(PixelFormat format, int width, int height) {
     image.set_size(width, height);
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < height; ++j) image.at(i, j) = test_pixel(format, i, j);
+    image.set_has_alpha(tamrik::bytes_per_pixel(format) == 4);
     return image;
 }
 
@@ -159,6 +160,7 @@ TEST(PixelBuffers, ExportedBytesOfEachFormat) {
     image.at(1, 0) = rgb(0, 255, 0, 20);    // top right
     image.at(0, 1) = rgb(0, 0, 255, 30);    // bottom left
     image.at(1, 1) = rgb(2, 1, 200, 40);    // bottom right
+    image.set_has_alpha(true);
     const struct {
         PixelFormat format;
         std::vector<std::uint8_t> bytes;
@@ -178,6 +180,11 @@ TEST(PixelBuffers, ExportedBytesOfEachFormat) {
         ASSERT_EQ(tamrik::export_pixels(image, c.format, out.data(), row), Status::ok);
         EXPECT_EQ(out, c.bytes);
     }
+    // Without alpha of its own the image is exported opaque.
+    image.set_has_alpha(false);
+    std::vector<std::uint8_t> out(16);
+    ASSERT_EQ(tamrik::export_pixels(image, PixelFormat::rgba8, out.data(), 8), Status::ok);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 2, 1, 200, 255}));
 }
 
 TEST(PixelBuffers, LumaRoundsToTheNearestLevel) {

@@ -1,13 +1,15 @@
 // Pixel buffers are row-major while the image keeps columns, so both
 // directions are transposes: 4-byte formats straight between the image and
 // the buffer, the others through a small row-major tile of the image's own
-// bytes that is converted row by row.
+// bytes that is converted row by row. An image that carries no alpha is
+// exported opaque, whatever its pixels store.
 
 #include "tamrik/pixel_buffers.h"
 
 #include <cstdint>
 #include <limits>
 
+#include "image/opaque_alpha.h"
 #include "utils/pixel_rows.h"
 #include "utils/pixel_transpose.h"
 
@@ -37,7 +39,7 @@ std::uint8_t luma(const std::uint8_t* bgra) {
 
 // One row of n image pixels (blue, green, red, alpha bytes) into a buffer
 // row of a 3-byte or grey format, and back; formats without alpha give
-// alpha 0, as the reader does for 24-bit files and set_size for new pixels.
+// alpha 0, as set_size does for new pixels (the image carries no alpha).
 void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
     switch (format) {
         case PixelFormat::rgb8:
@@ -101,9 +103,13 @@ Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* ou
     const bool swap = swaps_red_blue(format);
     for_each_part(0, 0, width, height, block_columns, block_rows, [&](std::int32_t bi, std::int32_t bj, std::int32_t bn, std::int32_t brows) {
         if (is_four_byte(format)) {
-            detail::transpose_pixels(pixels + columns.offset(bi, bj), columns.column_stride,
-                                     out + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi),
-                                     stride, bn, brows, swap);
+            std::uint8_t* const first = out + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi);
+            detail::transpose_pixels(pixels + columns.offset(bi, bj), columns.column_stride, first, stride, bn, brows,
+                                     swap);
+            if (!image.has_alpha()) {
+                for (std::int32_t r = 0; r < brows; ++r)
+                    detail::make_opaque(first + static_cast<std::size_t>(r) * stride, static_cast<std::size_t>(bn));
+            }
             return;
         }
         std::uint8_t tile[tile_rows * tile_stride];
@@ -139,6 +145,7 @@ Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in
             detail::transpose_pixels(tile, tile_stride, pixels + columns.offset(i, j), columns.column_stride, rows, n, false);
         });
     });
+    image.set_has_alpha(is_four_byte(format));
     return Status::ok;
 }
 
