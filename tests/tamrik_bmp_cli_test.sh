@@ -228,4 +228,16 @@ expect 1 "output in a missing folder" -- "$tool" convert "$sig" "$work/no/such/o
 has stderr "tamrik-bmp: $work/no/such/out.bmp:"
 expect 0 "options after the files and --" -- "$tool" convert "$sig" -- "$work/o2.bmp"
 
+# Where convert writes: what is not a regular file in place, through a
+# symbolic link into the file it leads to.
+"$tool" convert --force "$sig" /dev/stdout | cmp -s - "$sig" || fail "/dev/stdout into a pipe"
+ln -s same.bmp "$work/link.bmp"
+expect 0 "convert through a symbolic link" -- "$tool" convert --depth 24 "$sig" "$work/link.bmp"
+[ -L "$work/link.bmp" ] || fail "the link was replaced by a file"
+[ "$(wc -c <"$work/same.bmp")" -eq $((54 + 255 * 720)) ] || fail "the linked file was not written"
+mkdir "$work/folder.bmp"
+expect 1 "output onto a folder" -- "$tool" convert "$sig" "$work/folder.bmp"
+has stderr "tamrik-bmp: $work/folder.bmp: cannot open the file: "
+has stderr "(is a folder)"
+
 [ "$failures" -eq 0 ]

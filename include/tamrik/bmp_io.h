@@ -83,10 +83,17 @@ inline Status read_bmp(BmpImage& image, const std::vector<std::uint8_t>& bytes, 
 }
 
 // How a path is written. direct: into the target as it is opened ("wb").
-// atomic: into a new file beside the target (same folder, unique name),
-// flushed to the device and then renamed over the target, so that a failed
-// write or a crash leaves the old file intact; on failure the temporary file
-// is removed. A replaced file keeps its permission bits (POSIX).
+// atomic: a missing file, or a regular file with one name that the caller
+// may write, is replaced: the new file is written beside it where no one can
+// open it (unnamed on Linux, else under a random name with only the owner's
+// permission bits), given the replaced file's mode, owner and group (or for a
+// new file fopen's mode under the umask), flushed to the device and renamed
+// over the target; the folder is flushed too. A failed write or a crash
+// leaves the old file intact and no temporary file. A symbolic link is
+// followed and the file it leads to replaced; the link stays. A device, FIFO
+// or socket, a file with several names (hard links) and a file whose owner
+// or group the caller cannot give the new one are written in place, as
+// direct does; a folder, or a file the caller may not write, is cannot_open.
 enum class Replace : std::uint8_t { direct, atomic };
 
 struct WriteOptions {
@@ -105,6 +112,16 @@ struct WriteOptions {
     int threads = 1;
 };
 
+// What a path write found beside its status, for cannot_open and
+// write_failed: a static text naming the cause ("not writable", "is a
+// folder", "the folder is read-only", "no space left on the device", ...; ""
+// where there is none to give) and the system's error (an errno value, from
+// Windows' own errors too; 0 for none), which system_error_text describes.
+struct WriteInfo {
+    const char* detail = "";
+    int system_error = 0;
+};
+
 // Receives the file's bytes in order, in pieces of at least one byte;
 // returns false to stop the write (write_failed).
 using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t size);
@@ -115,10 +132,13 @@ using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t 
 //   too_large         the file would not fit the header's 32-bit size fields,
 //   out_of_memory     no memory for the row buffers (or for out),
 // which come before anything is created, opened or emitted, then
-//   cannot_open       the file cannot be created,
+//   cannot_open       the file cannot be created or opened for writing, or
+//                     is a folder,
 //   write_failed      a write, flush, close or rename failed, or the sink
 //                     stopped; a direct write leaves what was written.
-Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {});
+// The path forms fill info, when given, with the cause of the last two.
+Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {},
+                 WriteInfo* info = nullptr);
 // The file's bytes replace the contents of out; out is empty after a failure.
 Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
 Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});

@@ -11,6 +11,7 @@ namespace tamrik {
 
 Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options = {},
                 ReadInfo* info = nullptr);
-Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options = {});
+Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options = {},
+                 WriteInfo* info = nullptr);
 
 }  // namespace tamrik

@@ -3,6 +3,7 @@
 // What an operation of the library came to, one value for each cause.
 
 #include <cstdint>
+#include <string>
 
 namespace tamrik {
 
@@ -22,6 +23,10 @@ enum class Status : std::uint8_t {
 
 // A short English text for the status, e.g. "unsupported format".
 const char* describe(Status status) noexcept;
+
+// The system's text for an errno value (WriteInfo::system_error), e.g.
+// "Permission denied"; "" for 0. Safe to call from several threads.
+std::string system_error_text(int error);
 
 // The image holds a picture: ok, or truncated.
 constexpr bool has_image(Status status) noexcept {
