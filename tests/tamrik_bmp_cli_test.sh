@@ -230,7 +230,7 @@ expect 0 "options after the files and --" -- "$tool" convert "$sig" -- "$work/o2
 
 # Where convert writes: what is not a regular file in place, through a
 # symbolic link into the file it leads to.
-"$tool" convert --force "$sig" /dev/stdout | cmp -s - "$sig" || fail "/dev/stdout into a pipe"
+"$tool" convert "$sig" /dev/stdout | cmp -s - "$sig" || fail "/dev/stdout into a pipe: a stream needs no .bmp name"
 ln -s same.bmp "$work/link.bmp"
 expect 0 "convert through a symbolic link" -- "$tool" convert --depth 24 "$sig" "$work/link.bmp"
 [ -L "$work/link.bmp" ] || fail "the link was replaced by a file"
