@@ -40,14 +40,16 @@ private:
 };
 
 // Reads file rows of `stored` bytes each into the slots, a tile at a time,
-// and hands each tile to convert(const RowTile&). Returns the whole rows
-// read; it stops at the first row cut short.
+// and hands each tile to convert(const RowTile&). Returns the rows read; it
+// stops at the first row cut short, and a row counts when its pixel bytes
+// arrived (its padding may be missing).
 template <class Convert>
-std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::size_t stored, Convert convert) {
+std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::size_t stored, std::size_t pixel_bytes,
+                              Convert convert) {
     for (std::int32_t start = 0; start < rows.height(); start += rows.tile_rows()) {
         const std::int32_t count = std::min(rows.tile_rows(), rows.height() - start);
         std::int32_t done = 0;
-        while (done < count && source.read(rows.slot(start, count, start + done), stored) == stored) ++done;
+        while (done < count && source.read(rows.slot(start, count, start + done), stored) >= pixel_bytes) ++done;
         if (done > 0) convert(rows.tile(start, count, done));
         if (done < count) return start + done;
     }
@@ -70,9 +72,9 @@ struct BitFieldsFormat {
     std::uint64_t max[4];  // mask >> shift: the channel's largest value
     bool alpha;
 };
-// The masks of the header (or the default ones without bit fields); false,
-// with the reason, for masks the decoder cannot take.
-bool bit_fields_format(const ParsedHeader& header, BitFieldsFormat& format, const char*& why);
+// The masks of the header (or the default ones without bit fields); ok, or
+// the refusal of masks the decoder cannot take.
+Status bit_fields_format(const ParsedHeader& header, BitFieldsFormat& format, ReadInfo& info);
 // Unpacks a tile of 16- or 32-bit rows.
 void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,
                             const RowTile& tile);

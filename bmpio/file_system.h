@@ -28,4 +28,12 @@ std::FILE* open_for_writing(const wchar_t* name);
 Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& info);
 #endif
 
+// The stream or the name is a folder, which the stream library may open
+// for reading on some systems and not on others.
+bool is_folder(std::FILE* stream);
+bool names_folder(const char* name);
+#ifdef _WIN32
+bool names_folder(const wchar_t* name);
+#endif
+
 }  // namespace tamrik::detail

@@ -346,4 +346,14 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);
 }
 
+bool is_folder(std::FILE* stream) {
+    struct stat status {};
+    return ::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool names_folder(const char* name) {
+    struct stat status {};
+    return ::stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace tamrik::detail

@@ -199,4 +199,19 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     return write_atomically(encoder, wide.get(), info);
 }
 
+bool is_folder(std::FILE* stream) {
+    struct _stat64 status {};
+    return ::_fstat64(::_fileno(stream), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+bool names_folder(const char* name) {
+    struct _stat64 status {};
+    return ::_stat64(name, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+bool names_folder(const wchar_t* name) {
+    struct _stat64 status {};
+    return ::_wstat64(name, &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
 }  // namespace tamrik::detail

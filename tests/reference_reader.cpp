@@ -33,6 +33,9 @@ std::vector<Pixel> standard_table(std::uint16_t bits) {
 
 Status layout_status(std::uint32_t info_size, std::uint16_t bits, std::uint32_t compression, std::int64_t width,
                      std::int64_t height, std::uint64_t pixel_limit) {
+    // An OS/2 header shorter than 40 bytes is the reason, whatever its
+    // fields read as.
+    if (info_size == 12 || (info_size >= 16 && info_size < 40)) return Status::unsupported;
     Status status = Status::ok;
     if (compression != 0 && compression != 3) {
         status = Status::unsupported;
@@ -47,8 +50,7 @@ Status layout_status(std::uint32_t info_size, std::uint16_t bits, std::uint32_t 
     } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixel_limit) {
         return Status::too_many_pixels;
     }
-    // A 12-byte OS/2 header is the reason for every other refusal.
-    return status != Status::ok && info_size == 12 ? Status::unsupported : status;
+    return status;
 }
 
 }  // namespace

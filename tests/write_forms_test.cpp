@@ -18,6 +18,7 @@
 
 #include "tamrik/bmp.h"
 #include "tamrik/bmp_paths.h"
+#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -290,7 +291,7 @@ TEST_F(WriteForms, PathFormsTakeAnyFileName) {
         EXPECT_EQ(read_path(target), memory);
     }
     BmpImage read;
-    ASSERT_EQ(read_bmp(read, target), Status::ok);
+    ASSERT_EQ(read_bmp(read, target, tamrik_test::strict_options()), Status::ok);
     Bytes again;
     ASSERT_EQ(write_bmp(read, again), Status::ok);
     EXPECT_EQ(again, memory);

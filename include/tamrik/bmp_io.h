@@ -21,17 +21,22 @@ constexpr std::uint64_t default_read_pixel_limit = std::uint64_t{1} << 28;
 TAMRIK_API std::uint64_t read_pixel_limit();
 TAMRIK_API void set_read_pixel_limit(std::uint64_t pixels);
 
-// strict: the rules of BmpImage::read_file. all: every BMP variant the full
-// decoder knows.
+// all: every BMP variant the full decoder knows, the default. strict: the
+// rules of BmpImage::read_file (bottom-up rows of 1, 4, 8, 16, 24 or 32
+// bits, uncompressed or 16-bit bit fields, a 40-byte header or longer); its
+// refusal of a layout that `all` reads says so in ReadInfo::detail, e.g.
+// "RLE8 compression; read with Formats::all".
 enum class Formats : std::uint8_t { strict, all };
 
 struct ReadOptions {
     // Pixels a header may announce; 0 takes the process-wide read_pixel_limit().
     std::uint64_t pixel_limit = 0;
-    Formats formats = Formats::strict;
+    Formats formats = Formats::all;
     // Full decoder only: read a file whose data is shorter than its header
-    // announces as far as it goes (truncated) instead of refusing it before
-    // any pixel memory is allocated.
+    // announces (stored rows missing, RLE data that ends before its
+    // end-of-bitmap code and its last row) as far as it goes (truncated),
+    // instead of refusing it before any pixel memory is allocated. A last
+    // row that lacks only its padding is read whole either way.
     bool allow_truncated = false;
     // Threads that unpack the rows of a large image, the caller's among them,
     // while the caller's reads them in file order; 0 takes one per processor
@@ -43,9 +48,13 @@ struct ReadOptions {
 
 // What a read found beside its status.
 struct ReadInfo {
-    // A static text naming the cause of unsupported or bad_header, e.g.
-    // "RLE8 compression", "top-down rows", "2 bits per pixel"; "" otherwise.
+    // A static text naming the cause of unsupported, bad_header or
+    // cannot_open, e.g. "RLE8 compression", "top-down rows", "is a folder";
+    // "" otherwise.
     const char* detail = "";
+    // Behind cannot_open: the system's error number (errno), 0 when there
+    // was none.
+    int system_error = 0;
     // The file's own layout, as far as its headers were read.
     std::uint32_t header_size = 0;
     std::int32_t bit_depth = 0;
@@ -57,8 +66,11 @@ struct ReadInfo {
 };
 
 // Reads a BMP file into image. The image states after each outcome are those
-// of BmpImage::read_file. Decoding from memory gives exactly what reading the
-// same bytes from a file gives.
+// of BmpImage::read_file. The same bytes give the same status and image
+// from a path, an open stream (a pipe or a FIFO too) and memory: with
+// Formats::all a stream of unknown size is read into memory first, as far
+// as its header lets the decoder use it. A folder is cannot_open, "is a
+// folder".
 TAMRIK_API Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {},
                            ReadInfo* info = nullptr);
 TAMRIK_API Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
@@ -66,6 +78,12 @@ TAMRIK_API Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_
 // From an open stream at the file's first byte; the stream stays open.
 TAMRIK_API Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {},
                            ReadInfo* info = nullptr);
+// The bytes of a file held in a vector (or any contiguous bytes, through
+// the pointer form).
+inline Status read_bmp(BmpImage& image, const std::vector<std::uint8_t>& bytes, const ReadOptions& options = {},
+                       ReadInfo* info = nullptr) {
+    return read_bmp(image, bytes.data(), bytes.size(), options, info);
+}
 
 // How a path is written. direct: into the target as it is opened ("wb").
 // atomic: a missing file, or a regular file with one name that the caller

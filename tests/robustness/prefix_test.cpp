@@ -12,6 +12,7 @@
 
 #include "corpus.h"
 #include "reference_reader.h"
+#include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 #include "test_files.h"
@@ -41,9 +42,9 @@ protected:
             BmpImage from_memory, from_file;
             from_memory.copy_from(earlier);
             from_file.copy_from(earlier);
-            const Status memory_status = tamrik::read_bmp(from_memory, file.data(), length);
+            const Status memory_status = tamrik::read_bmp(from_memory, file.data(), length, strict_options());
             ASSERT_EQ(read_difference(expected, earlier, memory_status, from_memory), "") << "from memory";
-            const Status file_status = tamrik::read_bmp(from_file, path.c_str());
+            const Status file_status = tamrik::read_bmp(from_file, path.c_str(), strict_options());
             ASSERT_EQ(read_difference(expected, earlier, file_status, from_file), "") << "from the file";
         }
     }
