@@ -19,6 +19,18 @@ Status write_named_file(const BmpImage& image, const Char* name, const WriteOpti
 template <class Char>
 Status write_in_place(BmpEncoder& encoder, const Char* name, WriteInfo& info);
 
+// Replace::atomic, in the platform's file_system_*.cpp. A missing file, or
+// a regular file with one name that the caller may write and whose owner,
+// group and mode the new file can carry, is replaced: the file is written
+// unseen beside it and renamed over it once it is on the device. A symbolic
+// link leads to the file replaced and stays a link. A device, FIFO or socket, a file with several names and a file the
+// new one could not carry the owner of are written in place; a folder, or a
+// file the caller may not write, is cannot_open.
+Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info);
+#ifdef _WIN32
+Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& info);
+#endif
+
 // Emits the whole file into stream and flushes the stream to the system:
 // 0, or the errno value of the failure. buffer, when given the stream, must
 // outlive it.
