@@ -465,7 +465,7 @@ void register_buffer_benchmarks() {
             for (auto _ : s) {
                 fail_unless(s, tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) == tamrik::Status::ok,
                             "import_pixels failed");
-                benchmark::DoNotOptimize(image.column(0));
+                benchmark::DoNotOptimize(image.row(0));
             }
         });
         const auto copy = [bytes](benchmark::State& s) {

@@ -167,10 +167,10 @@ struct TileBuffer {
     std::uint8_t* slot(std::int32_t k) const { return bytes.get() + static_cast<std::size_t>(k) * stride; }
 };
 
-// Rows 0 .. last of every column, which the file did not supply.
+// Rows 0 .. last, which the file did not supply.
 void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
     if (last < 0) return;
-    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i), last + 1, pixel);
+    std::fill_n(image.row(0), static_cast<std::size_t>(last + 1) * static_cast<std::size_t>(image.width()), pixel);
 }
 
 // Rows of 1, 4, 8, 24 and 32 bits read on the caller's thread in file order

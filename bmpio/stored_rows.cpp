@@ -31,7 +31,7 @@ void fill_unread_rows(BmpImage& image, bool top_down, std::int32_t first, Pixel 
     const std::int32_t count = image.height() - first;
     if (count <= 0) return;
     const std::int32_t top = top_down ? first : 0;
-    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i) + top, count, pixel);
+    std::fill_n(image.row(top), static_cast<std::size_t>(count) * static_cast<std::size_t>(image.width()), pixel);
 }
 
 }  // namespace tamrik::detail

@@ -78,7 +78,7 @@ TEST(ImageObject, SmallAndLargeBlocksKeepTheirPixels) {
 #if defined(__linux__)
         // On Linux a large block lies on 2 MiB boundaries for huge pages.
         if (w >= 1024) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.column(0)) % (std::uintptr_t{2} << 20), 0u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.row(0)) % (std::uintptr_t{2} << 20), 0u);
         }
 #endif
         BmpImage copy(image);

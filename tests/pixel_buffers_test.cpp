@@ -8,8 +8,7 @@
 #include "image_compare.h"
 #include "tamrik/pixel_buffers.h"
 #include "test_pixels.h"
-#include "utils/pixel_rows.h"
-#include "utils/pixel_transpose.h"
+#include "image/pixel_rows.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -62,47 +61,29 @@ BmpImage test_image(PixelFormat format, int width, int height) {
     return image;
 }
 
-// Byte k of an element of 4 bytes at m, line k, for the transpose tests.
-std::uint8_t element_byte(int line, int m, int k) { return hash_byte(static_cast<std::uint32_t>(line * 1000 + m * 4 + k)); }
-
-TEST(PixelTranspose, BothPathsMatchTheDefinition) {
-    using Transpose = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, std::int32_t,
-                               std::int32_t, bool);
+// Plain copies and red-blue swaps of 4-byte pixels, on both paths, for
+// row lengths around the 16 pixels of a vector step, at odd addresses;
+// nothing past the row is written.
+TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
+    using Copy = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool);
     const struct {
         const char* name;
-        Transpose transpose;
-    } paths[] = {{"dispatched", tamrik::detail::transpose_pixels},
-                 {"portable", tamrik::detail::transpose_pixels_portable}};
-    const struct {
-        int lines, length;
-    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {4, 4}, {5, 7}, {8, 8}, {16, 16}, {17, 13}, {33, 40}};
+        Copy copy;
+    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes}, {"portable", tamrik::detail::copy_four_bytes_portable}};
     for (const auto& path : paths) {
-        for (const auto& shape : shapes) {
+        for (const int n : {1, 15, 16, 17, 33, 64}) {
             for (const bool swap : {false, true}) {
-                SCOPED_TRACE(testing::Message() << path.name << " " << shape.lines << " x " << shape.length
-                                                << (swap ? " swapped" : ""));
-                // Odd strides and offsets: nothing may rely on alignment.
-                const std::size_t source_stride = 4 * static_cast<std::size_t>(shape.length) + 3;
-                const std::size_t destination_stride = 4 * static_cast<std::size_t>(shape.lines) + 5;
-                std::vector<std::uint8_t> source(1 + source_stride * static_cast<std::size_t>(shape.lines));
-                for (int k = 0; k < shape.lines; ++k)
-                    for (int m = 0; m < shape.length; ++m)
-                        for (int b = 0; b < 4; ++b)
-                            source[1 + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(m) + b] =
-                                element_byte(k, m, b);
-                std::vector<std::uint8_t> destination(1 + destination_stride * static_cast<std::size_t>(shape.length),
-                                                      untouched);
-                path.transpose(source.data() + 1, source_stride, destination.data() + 1, destination_stride,
-                               shape.lines, shape.length, swap);
-                std::vector<std::uint8_t> expected(destination.size(), untouched);
-                for (int k = 0; k < shape.lines; ++k)
-                    for (int m = 0; m < shape.length; ++m)
-                        for (int b = 0; b < 4; ++b) {
-                            const int from = swap && b != 1 && b != 3 ? 2 - b : b;
-                            expected[1 + static_cast<std::size_t>(m) * destination_stride + 4 * static_cast<std::size_t>(k) + b] =
-                                element_byte(k, m, from);
-                        }
-                EXPECT_EQ(destination, expected);
+                SCOPED_TRACE(testing::Message() << path.name << " " << n << (swap ? " swapped" : ""));
+                std::vector<std::uint8_t> in(1 + 4 * static_cast<std::size_t>(n));
+                for (std::size_t k = 0; k < in.size(); ++k) in[k] = hash_byte(static_cast<std::uint32_t>(k));
+                std::vector<std::uint8_t> out(in.size() + 1, untouched), expected(out.size(), untouched);
+                path.copy(in.data() + 1, n, out.data() + 1, swap);
+                for (int i = 0; i < n; ++i)
+                    for (int b = 0; b < 4; ++b) {
+                        const int from = swap && b != 1 && b != 3 ? 2 - b : b;
+                        expected[1 + 4 * static_cast<std::size_t>(i) + b] = in[1 + 4 * static_cast<std::size_t>(i) + from];
+                    }
+                EXPECT_EQ(out, expected);
             }
         }
     }

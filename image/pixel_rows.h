@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tamrik::detail {
@@ -14,6 +15,12 @@ void unpack_three_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bg
 // has no SSSE3 byte shuffle, and for the last pixels of a row.
 void pack_three_bytes_portable(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool swap_red_blue);
 void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue);
+
+// n 4-byte pixels copied; with swap_red_blue the first and third byte of
+// every pixel trade places (blue, green, red, alpha <-> red, green, blue,
+// alpha). in and out must not overlap.
+void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue);
+void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue);
 
 // Whether the forms above use the byte shuffle on this processor.
 bool has_byte_shuffle();

@@ -1,4 +1,6 @@
-#include "utils/pixel_rows.h"
+#include "image/pixel_rows.h"
+
+#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TAMRIK_SSSE3_AT_RUN_TIME 1
@@ -25,6 +27,15 @@ void unpack_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
         bgra[1] = in[1];
         bgra[2] = in[2 - First];
         bgra[3] = 0;
+    }
+}
+
+void swap_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out) {
+    for (std::int32_t i = 0; i < n; ++i, in += 4, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
     }
 }
 
@@ -64,6 +75,18 @@ __attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::
     }
     unpack_bytes<First>(in, n - i, bgra);
 }
+
+__attribute__((target("ssse3"))) void swap_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* out) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    std::int32_t i = 0;
+    for (; i + 16 <= n; i += 16, in += 64, out += 64) {
+        for (int q = 0; q < 4; ++q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), _mm_shuffle_epi8(v, swap));
+        }
+    }
+    swap_bytes(in, n - i, out);
+}
 #endif
 
 }  // namespace
@@ -89,6 +112,20 @@ void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::ui
         unpack_bytes<2>(in, n, bgra);
     else
         unpack_bytes<0>(in, n, bgra);
+}
+
+void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
+    if (swap_red_blue)
+        swap_bytes(in, n, out);
+    else if (n > 0)
+        std::memcpy(out, in, 4 * static_cast<std::size_t>(n));
+}
+
+void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
+#if defined(TAMRIK_SSSE3_AT_RUN_TIME)
+    if (swap_red_blue && has_byte_shuffle()) return swap_ssse3(in, n, out);
+#endif
+    copy_four_bytes_portable(in, n, out, swap_red_blue);
 }
 
 void pack_three_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
