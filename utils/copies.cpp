@@ -53,9 +53,9 @@ void for_each_row(const BmpImage& source, const Region& r, BmpImage& target, std
 // The pixels with a negative target column all land on column 0, one after
 // another: only the last of them stays, and only when no later one lands
 // there too.
-void copy_row(const Pixel* from, Pixel* to, std::int32_t d, std::int32_t count, bool same_row) {
+void copy_row(const Pixel* from, Pixel* to, std::int64_t d, std::int32_t count, bool same_row) {
     if (d < 0) {
-        const std::int32_t skipped = count < -d ? count : -d;
+        const auto skipped = static_cast<std::int32_t>(std::min<std::int64_t>(count, -d));
         if (skipped == count) {
             to[0] = from[count - 1];
             return;
@@ -104,7 +104,7 @@ void copy_region_unless(const BmpImage& source, std::int32_t left, std::int32_t 
                         Pixel transparent_color) {
     const Region r = clipped_region(source, left, right, row_a, row_b, target, target_column, target_row);
     for_each_row(source, r, target, target_column, target_row,
-                 [transparent_color](const Pixel* from, Pixel* to, std::int32_t d, std::int32_t count, bool) {
+                 [transparent_color](const Pixel* from, Pixel* to, std::int64_t d, std::int32_t count, bool) {
                      for (std::int32_t k = 0; k < count; ++k) {
                          const Pixel pixel = from[k];
                          if (!same_colour(pixel, transparent_color)) to[d + k < 0 ? 0 : d + k] = pixel;
