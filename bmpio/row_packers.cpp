@@ -31,39 +31,41 @@ void pack_direct(std::int32_t depth, const Pixel* pixels, std::int32_t width, st
 }
 
 // Colour-table indices, 8 / Bits to a byte, the first pixel of a byte in its
-// most significant bits; bits past the row's last pixel are 0.
-template <int Bits, class Index>
-void pack_indices(const Pixel* pixels, std::int32_t width, std::uint8_t* out, Index& index) {
-    constexpr std::int32_t per_byte = 8 / Bits;
-    std::int32_t i = 0;
-    for (; i + per_byte <= width; i += per_byte) {
-        unsigned byte = 0;
-        for (std::int32_t g = 0; g < per_byte; ++g) byte = (byte << Bits) | index(pixels[i + g]);
-        *out++ = static_cast<std::uint8_t>(byte);
-    }
-    if (i < width) {
-        unsigned byte = 0;
-        for (std::int32_t g = 0; g < per_byte; ++g) byte = (byte << Bits) | (i + g < width ? index(pixels[i + g]) : 0u);
-        *out = static_cast<std::uint8_t>(byte);
+// most significant bits; bits past the row's last pixel are 0. The indices
+// are found a run of pixels at a time.
+template <int Bits>
+void pack_indices(const Pixel* pixels, std::int32_t width, std::uint8_t* out, ColorIndexer& indexer) {
+    constexpr std::size_t per_byte = 8 / Bits;
+    const auto n = static_cast<std::size_t>(width);
+    if constexpr (Bits == 8) {
+        indexer.index_run(pixels, n, out);
+    } else {
+        constexpr std::size_t run = 512;
+        std::uint8_t indices[run];
+        for (std::size_t start = 0; start < n; start += run) {
+            const std::size_t count = std::min(run, n - start);
+            indexer.index_run(pixels + start, count, indices);
+            // Zeros past the last pixel fill its byte.
+            for (std::size_t k = count; k % per_byte != 0; ++k) indices[k] = 0;
+            std::uint8_t* bytes = out + start / per_byte;
+            for (std::size_t k = 0; k < count; k += per_byte) {
+                unsigned byte = 0;
+                for (std::size_t g = 0; g < per_byte; ++g) byte = (byte << Bits) | indices[k + g];
+                bytes[k / per_byte] = static_cast<std::uint8_t>(byte);
+            }
+        }
     }
 }
 
 void pack(const BmpImage& image, std::int32_t depth, ColorIndexer& indexer, const RowTile& tile) {
     const std::int32_t width = image.width();
-    if (depth >= 16) {
-        return for_each_tile_row(image, tile, [&](const Pixel* pixels, std::int32_t, std::uint8_t* out) {
-            pack_direct(depth, pixels, width, out);
-        });
-    }
-    indexer.dispatch([&](auto index) {
-        for_each_tile_row(image, tile, [&](const Pixel* pixels, std::int32_t, std::uint8_t* out) {
-            const auto as_unsigned = [&index](const Pixel& p) { return static_cast<unsigned>(index(p)); };
-            switch (depth) {
-                case 1: return pack_indices<1>(pixels, width, out, as_unsigned);
-                case 4: return pack_indices<4>(pixels, width, out, as_unsigned);
-                default: return pack_indices<8>(pixels, width, out, as_unsigned);
-            }
-        });
+    for_each_tile_row(image, tile, [&](const Pixel* pixels, std::int32_t, std::uint8_t* out) {
+        switch (depth) {
+            case 1: return pack_indices<1>(pixels, width, out, indexer);
+            case 4: return pack_indices<4>(pixels, width, out, indexer);
+            case 8: return pack_indices<8>(pixels, width, out, indexer);
+            default: return pack_direct(depth, pixels, width, out);
+        }
     });
 }
 
