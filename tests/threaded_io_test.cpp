@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bmpio/row_tile.h"
 #include "bmpio/tile_pipeline.h"
 #include "tamrik/bmp.h"
 #include "test_files.h"
@@ -157,7 +158,20 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     ASSERT_EQ(tamrik::write_bmp(picture(shape.width, shape.height, shape.depth, shape.custom_table), file),
               Status::ok);
     const std::size_t pixel_bytes = file.size() - le32(file, 10);
-    for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5, std::size_t{3}}) {
+    const std::size_t row = pixel_bytes / static_cast<std::size_t>(shape.height);
+    // Also ends just after the second tile of two and of five threads, so
+    // that a tile begins with a row of no words (tiles are aligned on the
+    // image's top row: the first in the file may be short). Without a second
+    // tile the difference wraps around and is passed over.
+    const auto second_tile_end = [&](int threads) {
+        const tamrik::detail::TilePlan plan =
+            tamrik::detail::plan_tiles(threads, row + tamrik::row_slack, shape.height, pixel_bytes);
+        if (plan.threads < 2) return pixel_bytes;
+        const std::size_t first = shape.height % plan.rows == 0 ? plan.rows : shape.height % plan.rows;
+        return pixel_bytes - (first + static_cast<std::size_t>(plan.rows)) * row;
+    };
+    for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5, std::size_t{3},
+                                  second_tile_end(2), second_tile_end(5)}) {
         if (cut >= pixel_bytes) continue;  // a tiny image has no row to cut into
         SCOPED_TRACE("cut " + std::to_string(cut));
         const std::size_t size = file.size() - cut;
