@@ -387,9 +387,9 @@ void register_vec2bmp_benchmarks() {
 
 void register_image_benchmarks() {
     for (int percent : {66, 150}) {
-        // One thread, and every core against OpenCV's own default threads.
-        for (int threads : {1, 0}) {
-            const std::string p = "rescale/P " + std::to_string(percent) + (threads == 0 ? " all cores" : "");
+        // One thread, and four against OpenCV on four.
+        for (int threads : {1, 4}) {
+            const std::string p = "rescale/P " + std::to_string(percent) + (threads == 4 ? " 4 threads" : "");
             add(p + "/ours", [percent, threads](benchmark::State& s) {
                 tamrik::RescaleOptions options;
                 options.threads = threads;
@@ -404,7 +404,7 @@ void register_image_benchmarks() {
                 add(p + "/opencv", [percent, threads](benchmark::State& s) {
                     const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
                     const auto& px = interleaved(3, true);
-                    for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n, threads == 1), "cv::resize failed");
+                    for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n, threads), "cv::resize failed");
                 });
             }
         }
