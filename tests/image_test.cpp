@@ -159,6 +159,30 @@ TEST(ImageObject, AccessorsClampOntoTheNearestEdge) {
     EXPECT_EQ(image.get_pixel(INT_MIN, INT_MAX), rgb(1, 0, 0));
 }
 
+// Rows lie one after another from the top, each width() pixels from the
+// left edge; row(j) clamps j as at does.
+TEST(ImageObject, RowsAndThePixelViewShowThePixelsInPlace) {
+    BmpImage image;
+    image.set_size(7, 3);
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 3; ++j) image.at(i, j) = rgb(i, j, 5);
+    const tamrik::PixelSpan all = image.pixels();
+    ASSERT_EQ(all.size(), 21u);
+    EXPECT_EQ(all.size_bytes(), 84u);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(image.row(j), all.data() + 7 * j);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(&image.row(j)[i], &image.at(i, j));
+    }
+    EXPECT_EQ(image.row(-4), image.row(0));
+    EXPECT_EQ(image.row(3), image.row(2));
+    all[7 * 2 + 6] = rgb(9, 9, 9);
+    EXPECT_EQ(image.get_pixel(6, 2), rgb(9, 9, 9));
+    const BmpImage& view = image;
+    const tamrik::ConstPixelSpan read_only = view.pixels();
+    EXPECT_EQ(read_only.begin() + 21, read_only.end());
+    EXPECT_EQ(read_only[8], rgb(1, 1, 5));
+}
+
 TEST(ImageObject, SetPixelOutsideIsRefusedAndWritesNothing) {
     BmpImage image;
     image.set_size(2, 2);
