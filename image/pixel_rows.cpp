@@ -1,5 +1,6 @@
 #include "image/pixel_rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -76,14 +77,33 @@ __attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::
     unpack_bytes<First>(in, n - i, bgra);
 }
 
+// Streaming stores write whole cache lines without reading them first: for
+// rows of an image larger than the caches, a third less memory traffic.
+// They need the output on 16 bytes, which pixels reach after at most three.
+template <bool Streaming>
 __attribute__((target("ssse3"))) void swap_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* out) {
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     std::int32_t i = 0;
+    if constexpr (Streaming) {
+        const auto head = static_cast<std::int32_t>((16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16 / 4);
+        i = head < n ? head : n;
+        swap_bytes(in, i, out);
+        in += 4 * i;
+        out += 4 * i;
+    }
+    [[maybe_unused]] const std::int32_t start = i;
     for (; i + 16 <= n; i += 16, in += 64, out += 64) {
         for (int q = 0; q < 4; ++q) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), _mm_shuffle_epi8(v, swap));
+            const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), swap);
+            if constexpr (Streaming) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
+            }
         }
+    }
+    if constexpr (Streaming) {
+        if (i > start) _mm_sfence();
     }
     swap_bytes(in, n - i, out);
 }
@@ -121,9 +141,15 @@ void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8
         std::memcpy(out, in, 4 * static_cast<std::size_t>(n));
 }
 
-void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
+void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue, bool streaming) {
 #if defined(TAMRIK_SSSE3_AT_RUN_TIME)
-    if (swap_red_blue && has_byte_shuffle()) return swap_ssse3(in, n, out);
+    // Output between pixels (not on 4 bytes) never reaches 16.
+    if (swap_red_blue && has_byte_shuffle()) {
+        if (streaming && reinterpret_cast<std::uintptr_t>(out) % 4 == 0) return swap_ssse3<true>(in, n, out);
+        return swap_ssse3<false>(in, n, out);
+    }
+#else
+    (void)streaming;
 #endif
     copy_four_bytes_portable(in, n, out, swap_red_blue);
 }

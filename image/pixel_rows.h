@@ -18,8 +18,10 @@ void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::ui
 
 // n 4-byte pixels copied; with swap_red_blue the first and third byte of
 // every pixel trade places (blue, green, red, alpha <-> red, green, blue,
-// alpha). in and out must not overlap.
-void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue);
+// alpha). in and out must not overlap. streaming: the rows belong to more
+// bytes than the caches hold, and are written past them where that pays.
+void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue,
+                     bool streaming = false);
 void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue);
 
 // Whether the forms above use the byte shuffle on this processor.

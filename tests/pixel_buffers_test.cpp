@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -65,25 +67,42 @@ BmpImage test_image(PixelFormat format, int width, int height) {
 // row lengths around the 16 pixels of a vector step, at odd addresses;
 // nothing past the row is written.
 TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
-    using Copy = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool);
+    using Copy = std::function<void(const std::uint8_t*, std::int32_t, std::uint8_t*, bool)>;
     const struct {
         const char* name;
         Copy copy;
-    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes}, {"portable", tamrik::detail::copy_four_bytes_portable}};
+    } paths[] = {{"dispatched",
+                  [](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap) {
+                      tamrik::detail::copy_four_bytes(in, n, out, swap);
+                  }},
+                 {"dispatched, streaming",
+                  [](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap) {
+                      tamrik::detail::copy_four_bytes(in, n, out, swap, true);
+                  }},
+                 {"portable", tamrik::detail::copy_four_bytes_portable}};
     for (const auto& path : paths) {
         for (const int n : {1, 15, 16, 17, 33, 64}) {
             for (const bool swap : {false, true}) {
                 SCOPED_TRACE(testing::Message() << path.name << " " << n << (swap ? " swapped" : ""));
-                std::vector<std::uint8_t> in(1 + 4 * static_cast<std::size_t>(n));
-                for (std::size_t k = 0; k < in.size(); ++k) in[k] = hash_byte(static_cast<std::uint32_t>(k));
-                std::vector<std::uint8_t> out(in.size() + 1, untouched), expected(out.size(), untouched);
-                path.copy(in.data() + 1, n, out.data() + 1, swap);
-                for (int i = 0; i < n; ++i)
-                    for (int b = 0; b < 4; ++b) {
-                        const int from = swap && b != 1 && b != 3 ? 2 - b : b;
-                        expected[1 + 4 * static_cast<std::size_t>(i) + b] = in[1 + 4 * static_cast<std::size_t>(i) + from];
-                    }
-                EXPECT_EQ(out, expected);
+                // At an odd address, and at each offset on 4 bytes from a
+                // 16-byte boundary, where streaming stores begin after a head.
+                for (const std::size_t offset : {1, 4, 8, 12, 16}) {
+                    SCOPED_TRACE(offset);
+                    std::vector<std::uint8_t> in(offset + 4 * static_cast<std::size_t>(n));
+                    for (std::size_t k = 0; k < in.size(); ++k) in[k] = hash_byte(static_cast<std::uint32_t>(k));
+                    alignas(16) std::uint8_t out[16 + 4 * 64 + 1];
+                    std::uint8_t expected[sizeof out];
+                    std::memset(out, untouched, sizeof out);
+                    std::memset(expected, untouched, sizeof out);
+                    path.copy(in.data() + offset, n, out + offset, swap);
+                    for (int i = 0; i < n; ++i)
+                        for (int b = 0; b < 4; ++b) {
+                            const int from = swap && b != 1 && b != 3 ? 2 - b : b;
+                            expected[offset + 4 * static_cast<std::size_t>(i) + b] =
+                                in[offset + 4 * static_cast<std::size_t>(i) + from];
+                        }
+                    EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+                }
             }
         }
     }

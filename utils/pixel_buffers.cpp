@@ -23,10 +23,10 @@ std::uint8_t luma(const std::uint8_t* bgra) {
 // One row of n image pixels (blue, green, red, alpha bytes) into a buffer
 // row of the format, and back; formats without alpha give alpha 0, as the
 // reader does for 24-bit files and set_size for new pixels.
-void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
+void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool streaming) {
     switch (format) {
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return detail::copy_four_bytes(bgra, n, out, swaps_red_blue(format));
+        case PixelFormat::bgra8: return detail::copy_four_bytes(bgra, n, out, swaps_red_blue(format), streaming);
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::pack_three_bytes(bgra, n, out, swaps_red_blue(format));
         default:
@@ -34,10 +34,10 @@ void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std:
     }
 }
 
-void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool streaming) {
     switch (format) {
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, swaps_red_blue(format));
+        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, swaps_red_blue(format), streaming);
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::unpack_three_bytes(in, n, bgra, swaps_red_blue(format));
         default:
@@ -58,14 +58,22 @@ bool is_valid_layout(PixelFormat format, std::int32_t width, std::int32_t height
     return static_cast<std::uint64_t>(height - 1) <= (limit - row) / stride;
 }
 
+// Images of more bytes than this are written past the caches.
+constexpr std::uint64_t streaming_bytes = std::uint64_t{8} << 20;
+
+bool is_streaming(std::int32_t width, std::int32_t height) {
+    return 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >= streaming_bytes;
+}
+
 }  // namespace
 
 Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride) {
     const std::int32_t width = image.width(), height = image.height();
     if (out == nullptr || !is_valid_layout(format, width, height, stride)) return Status::invalid_argument;
+    const bool streaming = is_streaming(width, height);
     for (std::int32_t j = 0; j < height; ++j) {
         pack_row(format, reinterpret_cast<const std::uint8_t*>(image.row(j)), width,
-                 out + static_cast<std::size_t>(j) * stride);
+                 out + static_cast<std::size_t>(j) * stride, streaming);
     }
     return Status::ok;
 }
@@ -74,9 +82,10 @@ Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in
                      std::int32_t height, std::size_t stride) {
     if (in == nullptr || !is_valid_layout(format, width, height, stride)) return Status::invalid_argument;
     if (!image.set_size_for_overwrite(width, height)) return Status::out_of_memory;
+    const bool streaming = is_streaming(width, height);
     for (std::int32_t j = 0; j < height; ++j) {
         unpack_row(format, in + static_cast<std::size_t>(j) * stride, width,
-                   reinterpret_cast<std::uint8_t*>(image.row(j)));
+                   reinterpret_cast<std::uint8_t*>(image.row(j)), streaming);
     }
     return Status::ok;
 }
