@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "tamrik/bmp_image.h"
 #include "image/int_pow.h"
@@ -89,6 +92,52 @@ TEST(ImageObject, SmallAndLargeBlocksKeepTheirPixels) {
         EXPECT_EQ(moved.get_pixel(h - 1, w - 1), rgb(255, 255, 255, 0));
     }
 }
+
+#if defined(__linux__)
+// A released large block serves the next image of about its size, which
+// then holds its own pixels (white after set_size); a much smaller image
+// takes a block of its own. Images are made and released on several
+// threads at once, too.
+TEST(ImageObject, ReleasedLargeBlocksServeTheNextImages) {
+    const Pixel* first = nullptr;
+    {
+        BmpImage image;
+        ASSERT_TRUE(image.set_size(1100, 1100));
+        image.at(5, 5) = rgb(1, 2, 3, 4);
+        first = image.row(0);
+    }
+    {
+        BmpImage same;
+        ASSERT_TRUE(same.set_size(1100, 1090));
+        EXPECT_EQ(same.row(0), first);
+        for (int j = 0; j < 1090; j += 3)
+            for (int i = 0; i < 1100; i += 7) ASSERT_EQ(same.get_pixel(i, j), rgb(255, 255, 255, 0)) << i << ", " << j;
+    }
+    BmpImage smaller;
+    ASSERT_TRUE(smaller.set_size(1024, 1024));
+    EXPECT_NE(smaller.row(0), first);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 6; ++round) {
+                BmpImage image;
+                if (!image.set_size(1024 + 64 * (round % 2), 1024)) {
+                    ++wrong;
+                    continue;
+                }
+                const Pixel mark = rgb(t, round, 7, 9);
+                for (int j = 0; j < image.height(); j += 64) image.at(t, j) = mark;
+                for (int j = 0; j < image.height(); j += 64) wrong += image.get_pixel(t, j) != mark;
+                wrong += image.get_pixel(t + 1, 1) != rgb(255, 255, 255, 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+#endif
 
 TEST(ImageObject, BitDepthDecidesColourTableAndCount) {
     struct Case {

@@ -13,7 +13,7 @@ namespace tamrik {
 namespace detail {
 // Releases a pixel block of the image's own allocator.
 struct PixelBlockDeleter {
-    bool huge_page_aligned = false;  // how the block was allocated
+    std::size_t huge_bytes = 0;  // of a block on huge-page boundaries; 0 for an ordinary one
     void operator()(Pixel* pixels) const noexcept;
 };
 using PixelBlock = std::unique_ptr<Pixel[], PixelBlockDeleter>;
