@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tamrik/vec2bmp.h"
@@ -482,6 +483,20 @@ void register_buffer_benchmarks() {
                 benchmark::DoNotOptimize(out.data());
             }
         });
+        // A photo carries no alpha and is exported opaque; with alpha of
+        // its own the fourth bytes are copied as they are.
+        if (format == tamrik::PixelFormat::rgba8) {
+            add(e + " with alpha/ours", [format, bytes](benchmark::State& s) {
+                std::vector<std::uint8_t> out(bytes);
+                BmpImage image(std::as_const(photo(32)));
+                image.set_has_alpha(true);
+                for (auto _ : s) {
+                    fail_unless(s, tamrik::export_pixels(image, format, out.data(), bytes / side) == tamrik::Status::ok,
+                                "export_pixels failed");
+                    benchmark::DoNotOptimize(out.data());
+                }
+            });
+        }
         add(i + "/ours", [format, bytes](benchmark::State& s) {
             std::vector<std::uint8_t> in(bytes);
             tamrik::export_pixels(photo(32), format, in.data(), bytes / side);

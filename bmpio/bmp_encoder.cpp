@@ -11,6 +11,7 @@
 #include "bmpio/row_tile.h"
 #include "bmpio/tile_pipeline.h"
 #include "image/color_indexer.h"
+#include "image/opaque_alpha.h"
 #include "tamrik/resolution.h"
 
 namespace tamrik::detail {
@@ -30,6 +31,7 @@ static_assert(file_header_size + v5_info_header_size <= max_prologue_bytes);
 Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
     image_ = &image;
     info_bytes_ = written_info_header_size(image.bit_depth(), options.keep_alpha);
+    opaque_alpha_ = info_bytes_ == v5_info_header_size && !image.has_alpha();
     if (!compute_layout(image.width(), image.height(), image.bit_depth(), layout_, info_bytes_)) {
         return Status::too_large;
     }
@@ -69,6 +71,13 @@ RowTile BmpEncoder::file_tile(std::int32_t n, std::uint8_t* buffer) const {
     return RowTile{buffer, stride_, first, std::min(tile_rows_, image_->height() - first)};
 }
 
+void BmpEncoder::pack_rows(ColorIndexer& indexer, const RowTile& tile) const {
+    pack_tile(*image_, indexer, tile);
+    if (!opaque_alpha_) return;
+    for (std::int32_t k = 0; k < tile.count; ++k)
+        make_opaque(tile.buffer + static_cast<std::size_t>(k) * tile.stride, static_cast<std::size_t>(image_->width()));
+}
+
 bool BmpEncoder::emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const {
     for (std::int32_t k = 0; k < tile.count; ++k) {
         if (!sink(context, tile.buffer + static_cast<std::size_t>(k) * stride_, layout_.row_bytes)) return false;
@@ -91,7 +100,7 @@ public:
         std::int32_t n = 0;
         std::size_t slot = 0;
         while (pipeline.next(n, slot)) {
-            pack_tile(image, indexer, encoder_.file_tile(n, slot_buffer(slot)));
+            encoder_.pack_rows(indexer, encoder_.file_tile(n, slot_buffer(slot)));
             pipeline.made(n, slot);
         }
     }
@@ -176,7 +185,7 @@ bool BmpEncoder::emit_rows(WriteSink sink, void* context) {
     ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height()));
     for (std::int32_t n = 0; n < tile_count(); ++n) {
         const RowTile tile = file_tile(n, rows_.get());
-        pack_tile(image, indexer, tile);
+        pack_rows(indexer, tile);
         if (!emit_tile_rows(tile, sink, context)) return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "bmpio/bmp_layout.h"
 #include "bmpio/row_tile.h"
 #include "image/allocation.h"
+#include "image/color_indexer.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
@@ -33,10 +34,14 @@ private:
     RowTile file_tile(std::int32_t n, std::uint8_t* buffer) const;
     bool emit_rows(WriteSink sink, void* context);
     bool emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const;
+    // pack_tile, then the alpha of an image without one made opaque when
+    // the header declares alpha.
+    void pack_rows(ColorIndexer& indexer, const RowTile& tile) const;
 
     const BmpImage* image_ = nullptr;
     BmpLayout layout_{};
     std::uint32_t info_bytes_ = info_header_size;
+    bool opaque_alpha_ = false;
     RawArray<std::uint8_t> rows_;
     std::size_t stride_ = 0;
     std::int32_t tile_rows_ = 0;

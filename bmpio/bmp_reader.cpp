@@ -348,7 +348,8 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
             read_rows(image, tiles, source);
         }
     }
-    info.has_alpha = image.bit_depth() == 32;
+    // The fourth bytes of 32-bit pixels and of colour-table entries are
+    // stored, but as in every BI_RGB file they carry no alpha.
     return source.ended() ? Status::truncated : Status::ok;
 }
 

@@ -190,6 +190,7 @@ Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options
         }
     }
     info.has_alpha = fields.alpha || gaps;
+    image.set_has_alpha(info.has_alpha);
     return status;
 }
 

@@ -24,11 +24,23 @@ Status bad(ReadInfo& info, const char* detail) {
     return Status::bad_header;
 }
 
-bool is_windows_size(std::uint32_t size) {
-    return size == 40 || size == 52 || size == 56 || size == 108 || size >= v5_header_size;
+}  // namespace
+
+}  // namespace tamrik::detail
+
+namespace tamrik {
+
+InfoHeaderKind info_header_kind(std::uint32_t size) noexcept {
+    if (size == 40 || size == 52 || size == 56 || size == 108 || size >= detail::v5_header_size)
+        return InfoHeaderKind::windows;
+    if (size == detail::os2_v1_header_size) return InfoHeaderKind::os2_v1;
+    if (size >= 16 && size <= 64) return InfoHeaderKind::os2_v2;
+    return InfoHeaderKind::unknown;
 }
 
-}  // namespace
+}  // namespace tamrik
+
+namespace tamrik::detail {
 
 Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderRules rules) {
     std::uint8_t bytes[file_header_size + v5_header_size] = {};
@@ -40,15 +52,8 @@ Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderR
     info.header_size = h.info.biSize;
     const std::uint32_t size = rules == HeaderRules::info_40 ? info_header_size : h.info.biSize;
 
-    if (size == os2_v1_header_size) {
-        h.kind = HeaderKind::os2_v1;
-    } else if (size >= 16 && size <= 64 && !is_windows_size(size)) {
-        h.kind = HeaderKind::os2_v2;
-    } else if (is_windows_size(size)) {
-        h.kind = HeaderKind::windows;
-    } else {
-        return bad(info, "unknown info header size");
-    }
+    h.kind = info_header_kind(size);
+    if (h.kind == HeaderKind::unknown) return bad(info, "unknown info header size");
 
     const std::uint32_t kept = std::min(size, v5_header_size);
     std::uint8_t* const in = bytes + file_header_size;

@@ -14,7 +14,7 @@
 
 namespace tamrik::detail {
 
-enum class HeaderKind : std::uint8_t { windows, os2_v1, os2_v2 };
+using HeaderKind = InfoHeaderKind;
 
 // info_40: the info header is read as 40 bytes whatever biSize says, and
 // nothing after it (the strict reader's rule). any: biSize decides.

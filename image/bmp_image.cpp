@@ -47,6 +47,23 @@ BmpImage::BmpImage(BmpImage& source) noexcept {
     } else {
         single_pixel_ = source.at(0, 0);
     }
+    has_alpha_ = source.has_alpha_;
+}
+
+BmpImage::BmpImage(const BmpImage& source) noexcept {
+    if (copy_from(source)) return;
+    bit_depth_ = source.bit_depth_;
+    has_palette_ = source.has_palette_;
+    palette_ = source.palette_;
+    x_pels_per_meter_ = source.x_pels_per_meter_;
+    y_pels_per_meter_ = source.y_pels_per_meter_;
+    has_alpha_ = source.has_alpha_;
+    single_pixel_ = source.at(0, 0);
+}
+
+BmpImage& BmpImage::operator=(const BmpImage& source) noexcept {
+    copy_from(source);
+    return *this;
 }
 
 BmpImage::BmpImage(BmpImage&& other) noexcept { swap(other); }
@@ -68,6 +85,7 @@ bool BmpImage::copy_from(const BmpImage& source) {
     copy.palette_ = source.palette_;
     copy.x_pels_per_meter_ = source.x_pels_per_meter_;
     copy.y_pels_per_meter_ = source.y_pels_per_meter_;
+    copy.has_alpha_ = source.has_alpha_;
     swap(copy);
     return true;
 }
@@ -86,6 +104,7 @@ void BmpImage::swap(BmpImage& other) noexcept {
     std::swap(palette_, other.palette_);
     std::swap(x_pels_per_meter_, other.x_pels_per_meter_);
     std::swap(y_pels_per_meter_, other.y_pels_per_meter_);
+    std::swap(has_alpha_, other.has_alpha_);
 }
 
 std::int32_t BmpImage::color_count() const {
@@ -106,12 +125,14 @@ bool BmpImage::set_size_for_overwrite(std::int32_t width, std::int32_t height) {
                         static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_)) {
         width_ = width;
         height_ = height;
+        has_alpha_ = false;
         return true;
     }
     bool ok = false;
     detail::PixelBlock storage = allocate_pixels(width, height, ok);
     if (!ok) return false;
     adopt_pixels(std::move(storage), width, height);
+    has_alpha_ = false;
     return true;
 }
 

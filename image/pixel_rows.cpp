@@ -31,12 +31,14 @@ void unpack_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
     }
 }
 
-void swap_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out) {
+void shuffle_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, FourByteCopy how) {
+    const int first = how.swap_red_blue ? 2 : 0;
     for (std::int32_t i = 0; i < n; ++i, in += 4, out += 4) {
-        out[0] = in[2];
+        const std::uint8_t alpha = how.opaque ? 255 : in[3];
+        out[0] = in[first];
         out[1] = in[1];
-        out[2] = in[0];
-        out[3] = in[3];
+        out[2] = in[2 - first];
+        out[3] = alpha;
     }
 }
 
@@ -81,20 +83,24 @@ __attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::
 // rows of an image larger than the caches, a third less memory traffic.
 // They need the output on 16 bytes, which pixels reach after at most three.
 template <bool Streaming>
-__attribute__((target("ssse3"))) void swap_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* out) {
-    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+__attribute__((target("ssse3"))) void shuffle_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* out,
+                                                    FourByteCopy how) {
+    const __m128i order = how.swap_red_blue ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                                            : _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i alpha = how.opaque ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_setzero_si128();
     std::int32_t i = 0;
     if constexpr (Streaming) {
         const auto head = static_cast<std::int32_t>((16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16 / 4);
         i = head < n ? head : n;
-        swap_bytes(in, i, out);
+        shuffle_bytes(in, i, out, how);
         in += 4 * i;
         out += 4 * i;
     }
     [[maybe_unused]] const std::int32_t start = i;
     for (; i + 16 <= n; i += 16, in += 64, out += 64) {
         for (int q = 0; q < 4; ++q) {
-            const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), swap);
+            const __m128i v = _mm_or_si128(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), order), alpha);
             if constexpr (Streaming) {
                 _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
             } else {
@@ -105,7 +111,7 @@ __attribute__((target("ssse3"))) void swap_ssse3(const std::uint8_t* in, std::in
     if constexpr (Streaming) {
         if (i > start) _mm_sfence();
     }
-    swap_bytes(in, n - i, out);
+    shuffle_bytes(in, n - i, out, how);
 }
 #endif
 
@@ -134,24 +140,22 @@ void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::ui
         unpack_bytes<0>(in, n, bgra);
 }
 
-void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {
-    if (swap_red_blue)
-        swap_bytes(in, n, out);
+void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, FourByteCopy how) {
+    if (how.swap_red_blue || how.opaque)
+        shuffle_bytes(in, n, out, how);
     else if (n > 0)
         std::memcpy(out, in, 4 * static_cast<std::size_t>(n));
 }
 
-void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap_red_blue, bool streaming) {
+void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, FourByteCopy how) {
 #if defined(TAMRIK_SSSE3_AT_RUN_TIME)
     // Output between pixels (not on 4 bytes) never reaches 16.
-    if (swap_red_blue && has_byte_shuffle()) {
-        if (streaming && reinterpret_cast<std::uintptr_t>(out) % 4 == 0) return swap_ssse3<true>(in, n, out);
-        return swap_ssse3<false>(in, n, out);
+    if ((how.swap_red_blue || how.opaque || how.streaming) && has_byte_shuffle()) {
+        if (how.streaming && reinterpret_cast<std::uintptr_t>(out) % 4 == 0) return shuffle_ssse3<true>(in, n, out, how);
+        if (how.swap_red_blue || how.opaque) return shuffle_ssse3<false>(in, n, out, how);
     }
-#else
-    (void)streaming;
 #endif
-    copy_four_bytes_portable(in, n, out, swap_red_blue);
+    copy_four_bytes_portable(in, n, out, how);
 }
 
 void pack_three_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool swap_red_blue) {

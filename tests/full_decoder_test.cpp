@@ -403,6 +403,7 @@ TEST(FullDecoder, AlphaWriterFilesKeepTheirAlpha) {
                                    static_cast<std::uint8_t>(i * 60 + j)};
         }
     }
+    image.set_has_alpha(true);
     tamrik::WriteOptions write;
     write.keep_alpha = true;
     Bytes file;

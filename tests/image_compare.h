@@ -6,8 +6,8 @@
 
 namespace tamrik_test {
 
-// Everything an image holds: depth, size, colour table, pixels and the
-// resolution as stored.
+// Everything an image holds: depth, size, colour table, pixels, the
+// resolution as stored and whether it carries alpha.
 inline ::testing::AssertionResult same_image(const tamrik::BmpImage& a, const tamrik::BmpImage& b) {
     if (a.bit_depth() != b.bit_depth()) return ::testing::AssertionFailure() << "bit depths differ";
     if (a.width() != b.width() || a.height() != b.height()) return ::testing::AssertionFailure() << "sizes differ";
@@ -20,6 +20,7 @@ inline ::testing::AssertionResult same_image(const tamrik::BmpImage& a, const ta
                 return ::testing::AssertionFailure() << "pixel " << i << ", " << j << " differs";
     if (a.x_pels_per_meter() != b.x_pels_per_meter() || a.y_pels_per_meter() != b.y_pels_per_meter())
         return ::testing::AssertionFailure() << "resolutions differ";
+    if (a.has_alpha() != b.has_alpha()) return ::testing::AssertionFailure() << "alpha flags differ";
     return ::testing::AssertionSuccess();
 }
 

@@ -18,7 +18,10 @@ using tamrik_test::same_image;
 
 static_assert(std::is_nothrow_move_constructible_v<BmpImage>);
 static_assert(std::is_nothrow_move_assignable_v<BmpImage>);
-static_assert(Pixel::rgb(1, 2, 3) == Pixel{3, 2, 1, 0});
+static_assert(std::is_nothrow_copy_constructible_v<BmpImage>);
+static_assert(std::is_nothrow_copy_assignable_v<BmpImage>);
+static_assert(std::is_nothrow_constructible_v<BmpImage, BmpImage&>);
+static_assert(Pixel::rgb(1, 2, 3) == Pixel{3, 2, 1, 255});  // opaque without an alpha
 static_assert(Pixel::rgb(1, 2, 3, 4) == Pixel{3, 2, 1, 4});
 
 // An image that shows where it came from: its size, depth, one colour-table
@@ -32,6 +35,7 @@ BmpImage tagged(int tag) {
     for (int i = 0; i < image.width(); ++i)
         for (int j = 0; j < image.height(); ++j) image.at(i, j) = rgb(tag, i, j, 7);
     image.set_pels_per_meter(1000 + tag, 2000 + tag);
+    image.set_has_alpha(tag % 3 == 1);
     return image;
 }
 
@@ -46,7 +50,7 @@ TEST(PixelValue, RgbNamesTheChannels) {
     EXPECT_EQ(p.green, 20);
     EXPECT_EQ(p.blue, 30);
     EXPECT_EQ(p.alpha, 40);
-    EXPECT_EQ(Pixel::rgb(255, 255, 255), tamrik::white_pixel);
+    EXPECT_EQ(Pixel::rgb(255, 255, 255), (Pixel{255, 255, 255, 255}));
 }
 
 // Moves leave the source a new 1 by 1 image, for a large image and for a
@@ -109,6 +113,38 @@ TEST(ImageValues, CopyFromIsExact) {
     EXPECT_TRUE(same_image(image, tagged(4)));
 }
 
+// From a const image, construction and assignment copy everything as
+// stored; from a modifiable one, construction is the copy constructor that
+// stores the default resolution into an unset source field.
+TEST(ImageValues, CopiesOfAConstImageAreExact) {
+    for (const int tag : {0, 1, 2, 5}) {
+        SCOPED_TRACE(tag);
+        const BmpImage source = tagged(tag);
+        const BmpImage constructed(source);
+        EXPECT_TRUE(same_image(constructed, source));
+        BmpImage assigned = tagged(3);
+        assigned = source;
+        EXPECT_TRUE(same_image(assigned, source));
+        assigned.at(0, 0) = rgb(1, 1, 1, 1);
+        EXPECT_TRUE(same_image(source, tagged(tag)));
+        BmpImage& alias = assigned;
+        assigned = alias;
+        EXPECT_EQ(assigned.get_pixel(0, 0), rgb(1, 1, 1, 1));
+    }
+    const BmpImage unset_const;
+    const BmpImage exact(unset_const);
+    EXPECT_EQ(exact.x_pels_per_meter(), 0);
+    EXPECT_EQ(unset_const.x_pels_per_meter(), 0);
+
+    BmpImage unset;
+    BmpImage defaulted(unset);
+    EXPECT_EQ(unset.x_pels_per_meter(), 3780);
+    EXPECT_EQ(defaulted.x_pels_per_meter(), 3780);
+    BmpImage alpha = tagged(4);
+    alpha.set_has_alpha(true);
+    EXPECT_TRUE(BmpImage(alpha).has_alpha());
+}
+
 TEST(ImageValues, VectorOfImages) {
     std::vector<BmpImage> images;
     for (int tag = 0; tag < 9; ++tag) images.push_back(tagged(tag));  // reallocates on the way
@@ -127,6 +163,17 @@ TEST(ImageValues, VectorOfImages) {
     EXPECT_TRUE(same_image(images[0], tagged(0)));
     EXPECT_TRUE(same_image(images[1], tagged(3)));
     EXPECT_TRUE(same_image(images[2], fresh()));
+
+    // push_back of an lvalue copies it.
+    BmpImage lvalue = tagged(6);
+    images.push_back(lvalue);
+    const BmpImage const_lvalue = tagged(7);
+    images.push_back(const_lvalue);
+    EXPECT_TRUE(same_image(images[3], tagged(6)));
+    EXPECT_TRUE(same_image(images[4], tagged(7)));
+    const std::vector<BmpImage> copied = images;
+    ASSERT_EQ(copied.size(), images.size());
+    for (std::size_t k = 0; k < images.size(); ++k) EXPECT_TRUE(same_image(copied[k], images[k])) << k;
 
     // Every 1 by 1 image in the vector reaches its own pixel.
     images[0].at(0, 0) = rgb(1, 2, 3, 4);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -60,6 +59,7 @@ BmpImage test_image(PixelFormat format, int width, int height) {
     image.set_size(width, height);
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < height; ++j) image.at(i, j) = test_pixel(format, i, j);
+    image.set_has_alpha(tamrik::bytes_per_pixel(format) == 4);
     return image;
 }
 
@@ -67,23 +67,17 @@ BmpImage test_image(PixelFormat format, int width, int height) {
 // row lengths around the 16 pixels of a vector step, at odd addresses;
 // nothing past the row is written.
 TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
-    using Copy = std::function<void(const std::uint8_t*, std::int32_t, std::uint8_t*, bool)>;
+    using Copy = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, tamrik::detail::FourByteCopy);
     const struct {
         const char* name;
         Copy copy;
-    } paths[] = {{"dispatched",
-                  [](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap) {
-                      tamrik::detail::copy_four_bytes(in, n, out, swap);
-                  }},
-                 {"dispatched, streaming",
-                  [](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, bool swap) {
-                      tamrik::detail::copy_four_bytes(in, n, out, swap, true);
-                  }},
-                 {"portable", tamrik::detail::copy_four_bytes_portable}};
+    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes}, {"portable", tamrik::detail::copy_four_bytes_portable}};
     for (const auto& path : paths) {
         for (const int n : {1, 15, 16, 17, 33, 64}) {
-            for (const bool swap : {false, true}) {
-                SCOPED_TRACE(testing::Message() << path.name << " " << n << (swap ? " swapped" : ""));
+            for (int form = 0; form < 8; ++form) {
+                const tamrik::detail::FourByteCopy how{(form & 1) != 0, (form & 2) != 0, (form & 4) != 0};
+                SCOPED_TRACE(testing::Message() << path.name << " " << n << (how.swap_red_blue ? " swapped" : "")
+                                                << (how.opaque ? " opaque" : "") << (how.streaming ? " streaming" : ""));
                 // At an odd address, and at each offset on 4 bytes from a
                 // 16-byte boundary, where streaming stores begin after a head.
                 for (const std::size_t offset : {1, 4, 8, 12, 16}) {
@@ -94,12 +88,12 @@ TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
                     std::uint8_t expected[sizeof out];
                     std::memset(out, untouched, sizeof out);
                     std::memset(expected, untouched, sizeof out);
-                    path.copy(in.data() + offset, n, out + offset, swap);
+                    path.copy(in.data() + offset, n, out + offset, how);
                     for (int i = 0; i < n; ++i)
                         for (int b = 0; b < 4; ++b) {
-                            const int from = swap && b != 1 && b != 3 ? 2 - b : b;
-                            expected[offset + 4 * static_cast<std::size_t>(i) + b] =
-                                in[offset + 4 * static_cast<std::size_t>(i) + from];
+                            const int from = how.swap_red_blue && b != 1 && b != 3 ? 2 - b : b;
+                            const std::uint8_t byte = in[offset + 4 * static_cast<std::size_t>(i) + from];
+                            expected[offset + 4 * static_cast<std::size_t>(i) + b] = b == 3 && how.opaque ? 255 : byte;
                         }
                     EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
                 }
@@ -159,6 +153,7 @@ TEST(PixelBuffers, ExportedBytesOfEachFormat) {
     image.at(1, 0) = rgb(0, 255, 0, 20);    // top right
     image.at(0, 1) = rgb(0, 0, 255, 30);    // bottom left
     image.at(1, 1) = rgb(2, 1, 200, 40);    // bottom right
+    image.set_has_alpha(true);
     const struct {
         PixelFormat format;
         std::vector<std::uint8_t> bytes;
@@ -178,6 +173,11 @@ TEST(PixelBuffers, ExportedBytesOfEachFormat) {
         ASSERT_EQ(tamrik::export_pixels(image, c.format, out.data(), row), Status::ok);
         EXPECT_EQ(out, c.bytes);
     }
+    // Without alpha of its own the image is exported opaque.
+    image.set_has_alpha(false);
+    std::vector<std::uint8_t> out(16);
+    ASSERT_EQ(tamrik::export_pixels(image, PixelFormat::rgba8, out.data(), 8), Status::ok);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 2, 1, 200, 255}));
 }
 
 TEST(PixelBuffers, LumaRoundsToTheNearestLevel) {

@@ -265,7 +265,7 @@ TEST(ReadBmp, InfoCarriesTheHeaderFields) {
     EXPECT_EQ(tamrik::read_bmp(image, bottom_up.data(), bottom_up.size(), {}, &info), Status::ok);
     EXPECT_STREQ(info.detail, "");
     EXPECT_FALSE(info.top_down);
-    EXPECT_TRUE(info.has_alpha);
+    EXPECT_FALSE(info.has_alpha);  // a strict read carries no alpha
 }
 
 TEST(ReadBmp, OpenFailuresAndNullSources) {

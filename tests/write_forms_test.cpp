@@ -158,6 +158,14 @@ TEST_F(WriteForms, AlphaHeaderAtThirtyTwoBits) {
     ASSERT_EQ(header.size(), 138u);
     ASSERT_EQ(alpha.size(), 154u);
     EXPECT_EQ(Bytes(alpha.begin(), alpha.begin() + 138), header);
+    // A picture drawn without alpha of its own is written opaque.
+    Bytes opaque(plain.begin() + 54, plain.end());
+    for (std::size_t k = 3; k < opaque.size(); k += 4) opaque[k] = 255;
+    EXPECT_EQ(Bytes(alpha.begin() + 138, alpha.end()), opaque);
+
+    image.set_has_alpha(true);
+    ASSERT_EQ(write_bmp(image, alpha, options_of(Replace::direct, true)), Status::ok);
+    EXPECT_EQ(Bytes(alpha.begin(), alpha.begin() + 138), header);
     EXPECT_EQ(Bytes(alpha.begin() + 138, alpha.end()), Bytes(plain.begin() + 54, plain.end()));
     EXPECT_EQ(alpha[138 + 3], image.at(0, 1).alpha);  // bottom row first, alpha in the fourth byte
 }

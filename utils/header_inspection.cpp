@@ -1,8 +1,11 @@
 #include "tamrik/header_inspection.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "bmpio/byte_order.h"
 #include "bmpio/header_codec.h"
+#include "bmpio/os2_headers.h"
 
 namespace tamrik {
 namespace {
@@ -42,6 +45,33 @@ void show_bitmap_info(const char* path) {
     std::fclose(stream);
     read_file_header(path);
     read_info_header(path);
+}
+
+BmpFileHeader file_header_of(const std::uint8_t* data, std::size_t size) noexcept {
+    BmpFileHeader file;
+    if (data != nullptr) decode_file_header(data, std::min<std::size_t>(size, file_header_size), file);
+    return file;
+}
+
+BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcept {
+    BmpInfoHeader info;
+    if (data == nullptr || size <= file_header_size) return info;
+    const std::uint8_t* in = data + file_header_size;
+    const std::size_t available = size - file_header_size;
+    if (available < 4) return info;
+    const std::uint32_t header_size = get_le32(in);
+    switch (info_header_kind(header_size)) {
+        case InfoHeaderKind::os2_v1:
+            info.biSize = header_size;
+            if (available >= detail::os2_v1_header_size) detail::decode_os2_v1(in, info);
+            break;
+        case InfoHeaderKind::os2_v2:
+            decode_info_header(in, std::min<std::size_t>(available, header_size), info);
+            break;
+        default:
+            decode_info_header(in, std::min<std::size_t>(available, info_header_size), info);
+    }
+    return info;
 }
 
 }  // namespace tamrik

@@ -1,5 +1,6 @@
 // Pixel buffers and the image both keep rows top row first, so both
-// directions are row copies with a byte shuffle.
+// directions are row copies with a byte shuffle. An image that carries no
+// alpha is exported opaque, whatever its pixels store.
 
 #include "tamrik/pixel_buffers.h"
 
@@ -21,12 +22,15 @@ std::uint8_t luma(const std::uint8_t* bgra) {
 }
 
 // One row of n image pixels (blue, green, red, alpha bytes) into a buffer
-// row of the format, and back; formats without alpha give alpha 0, as the
-// reader does for 24-bit files and set_size for new pixels.
-void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool streaming) {
+// row of the format, and back; formats without alpha give alpha 0, as
+// set_size does for new pixels (the image carries no alpha). opaque: the
+// exported alpha is 255.
+void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool opaque,
+              bool streaming) {
     switch (format) {
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return detail::copy_four_bytes(bgra, n, out, swaps_red_blue(format), streaming);
+        case PixelFormat::bgra8:
+            return detail::copy_four_bytes(bgra, n, out, {swaps_red_blue(format), opaque, streaming});
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::pack_three_bytes(bgra, n, out, swaps_red_blue(format));
         default:
@@ -37,7 +41,7 @@ void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std:
 void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool streaming) {
     switch (format) {
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, swaps_red_blue(format), streaming);
+        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, {swaps_red_blue(format), false, streaming});
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::unpack_three_bytes(in, n, bgra, swaps_red_blue(format));
         default:
@@ -73,7 +77,7 @@ Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* ou
     const bool streaming = is_streaming(width, height);
     for (std::int32_t j = 0; j < height; ++j) {
         pack_row(format, reinterpret_cast<const std::uint8_t*>(image.row(j)), width,
-                 out + static_cast<std::size_t>(j) * stride, streaming);
+                 out + static_cast<std::size_t>(j) * stride, !image.has_alpha(), streaming);
     }
     return Status::ok;
 }
@@ -87,6 +91,7 @@ Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in
         unpack_row(format, in + static_cast<std::size_t>(j) * stride, width,
                    reinterpret_cast<std::uint8_t*>(image.row(j)), streaming);
     }
+    image.set_has_alpha(bytes_per_pixel(format) == 4);
     return Status::ok;
 }
 

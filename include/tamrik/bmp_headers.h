@@ -44,6 +44,13 @@ struct BmpInfoHeader {
     void swap_byte_order();
 };
 
+// What an info header of biSize bytes is, as the full decoder takes it:
+// Windows (40, 52, 56, 108, 124 bytes and longer), OS/2 1.x (12 bytes,
+// 16-bit sides), OS/2 2.x (the other sizes from 16 to 64 bytes, whose first
+// 40 bytes have the Windows layout) or none it knows.
+enum class InfoHeaderKind : std::uint8_t { windows, os2_v1, os2_v2, unknown };
+InfoHeaderKind info_header_kind(std::uint32_t biSize) noexcept;
+
 // Byte reversal, for header records held in a big-endian host's order.
 constexpr std::uint16_t flip_u16(std::uint16_t v) {
     return static_cast<std::uint16_t>((v >> 8) | (v << 8));

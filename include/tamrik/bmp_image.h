@@ -52,26 +52,33 @@ class BmpImage {
 public:
     // 1 by 1, 24 bits, one white pixel with alpha 0, resolution unset.
     BmpImage() noexcept;
-    // A deep copy: depth, size, colour table, pixels and resolution. Reading
-    // the source's resolution stores the default 3780 pixels per metre into
-    // a source field that is unset. If memory for the pixels runs out, the
-    // copy keeps the source's depth, colour table and resolution but stays
-    // 1 by 1 with the source's top-left pixel.
+    // A deep copy: depth, size, colour table, pixels, resolution and alpha
+    // flag. Reading the source's resolution stores the default 3780 pixels
+    // per metre into a source field that is unset. If memory for the pixels
+    // runs out, the copy keeps the source's depth, colour table, resolution
+    // and alpha flag but stays 1 by 1 with the source's top-left pixel.
     BmpImage(BmpImage& source) noexcept;
-    BmpImage& operator=(const BmpImage&) = delete;
+    // The copy of a const image: everything as stored, the source untouched
+    // (an unset resolution stays unset on both sides). Out of memory, the
+    // same 1 by 1 copy as above.
+    BmpImage(const BmpImage& source) noexcept;
+    // Becomes an exact copy of source, as copy_from does; when memory for
+    // the pixels runs out the image is left as it was (compare the sizes,
+    // or call copy_from, to tell).
+    BmpImage& operator=(const BmpImage& source) noexcept;
     // Takes other's contents; other becomes a new 1 by 1 image.
     BmpImage(BmpImage&& other) noexcept;
     BmpImage& operator=(BmpImage&& other) noexcept;
     ~BmpImage() = default;
 
-    // Becomes an exact copy of source (depth, size, colour table, pixels and
-    // resolution as stored); false, with the image as it was, when memory
-    // for the pixels runs out.
+    // Becomes an exact copy of source (depth, size, colour table, pixels,
+    // resolution as stored and alpha flag); false, with the image as it was,
+    // when memory for the pixels runs out.
     bool copy_from(const BmpImage& source);
 
-    // Exchanges everything with other: depth, size, pixels, colour table and
-    // resolution. Allocates nothing and cannot fail, so an image can be built
-    // aside and then put in place.
+    // Exchanges everything with other: depth, size, pixels, colour table,
+    // resolution and alpha flag. Allocates nothing and cannot fail, so an
+    // image can be built aside and then put in place.
     void swap(BmpImage& other) noexcept;
 
     std::int32_t bit_depth() const { return bit_depth_; }
@@ -81,7 +88,21 @@ public:
     std::int32_t color_count() const;
     bool has_color_table() const { return has_palette_; }
 
-    // New size with every pixel white, alpha 0; false for a side below 1.
+    // Whether the pixels' alpha carries information. Where it does not,
+    // every pixel counts as opaque: export_pixels to rgba8 and bgra8 and
+    // write_bmp with keep_alpha give alpha 255, whatever the pixels store.
+    // True after import_pixels of rgba8 or bgra8 and after a read by the
+    // full decoder of a file with an alpha channel or with pixels it leaves
+    // unset (ReadInfo::has_alpha); false after every other read, every
+    // other import, set_size, set_size_for_overwrite and rescale. Pixel
+    // access, the copies between images and set_bit_depth leave it alone.
+    bool has_alpha() const { return has_alpha_; }
+    // For a picture drawn with alpha of its own, before it is exported or
+    // written with keep_alpha.
+    void set_has_alpha(bool carries_alpha) { has_alpha_ = carries_alpha; }
+
+    // New size with every pixel white, alpha 0, and no alpha carried; false
+    // for a side below 1.
     bool set_size(std::int32_t width, std::int32_t height);
     // set_size for a caller that writes every pixel before any is read:
     // the pixels are left unset (they hold whatever the storage held).
@@ -171,6 +192,7 @@ private:
     std::array<Pixel, 256> palette_{};
     std::int32_t x_pels_per_meter_ = 0;
     std::int32_t y_pels_per_meter_ = 0;
+    bool has_alpha_ = false;
 };
 
 }  // namespace tamrik

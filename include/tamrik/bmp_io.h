@@ -50,7 +50,8 @@ struct ReadInfo {
     std::int32_t bit_depth = 0;
     std::uint32_t compression = 0;
     bool top_down = false;
-    // The file carried an alpha channel that the image keeps.
+    // The image carries alpha (BmpImage::has_alpha): the full decoder read
+    // an alpha channel, or left pixels unset. Never after a strict read.
     bool has_alpha = false;
 };
 
@@ -75,7 +76,9 @@ struct WriteOptions {
     Replace replace = Replace::direct;
     // 32 bits: a 124-byte (BITMAPV5) header with bit-field masks including
     // alpha 0xFF000000 and the sRGB colour space, so that viewers show the
-    // alpha. The default file keeps the 40-byte header; other depths ignore it.
+    // alpha: the pixels' alpha where the image has_alpha(), 255 where it
+    // does not. The default file keeps the 40-byte header and the bytes of
+    // write_file; other depths ignore it.
     bool keep_alpha = false;
     // Threads that pack the rows of a large image, the caller's among them;
     // 0 takes one per processor the system reports, a negative count the

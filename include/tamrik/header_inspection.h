@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik {
@@ -15,5 +18,16 @@ BmpInfoHeader read_info_header(const char* path);
 int file_bit_depth(const char* path);
 // Opens the file and, if it opens, reads both headers; shows nothing.
 void show_bitmap_info(const char* path);
+
+// The headers at the start of the size bytes of a BMP file held in memory,
+// as unjudged as the forms above: a field the bytes do not supply in full
+// keeps the constructed value. The info header is taken by its kind
+// (info_header_kind of its first field): an OS/2 1.x header's 16-bit
+// width, height, planes and bit count land in biWidth, biHeight, biPlanes
+// and biBitCount (all four, or none when the 12 bytes are cut short), and
+// an OS/2 2.x header supplies only the fields within its length. Any other
+// size is read as the 40-byte header.
+BmpFileHeader file_header_of(const std::uint8_t* data, std::size_t size) noexcept;
+BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcept;
 
 }  // namespace tamrik

@@ -13,8 +13,8 @@ struct Pixel {
     std::uint8_t alpha;
 
     // The pixel of the given red, green, blue (and alpha), whatever the
-    // order of the fields in memory.
-    static constexpr Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 0) {
+    // order of the fields in memory; opaque without an alpha.
+    static constexpr Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 255) {
         return Pixel{blue, green, red, alpha};
     }
 };

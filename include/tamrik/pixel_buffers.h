@@ -31,14 +31,17 @@ constexpr std::size_t bytes_per_pixel(PixelFormat format) noexcept {
 }
 
 // Writes the image's width() x height() pixels into out, row j at
-// out + j x stride; the bytes past each row are left alone. invalid_argument
+// out + j x stride; the bytes past each row are left alone. rgba8 and bgra8
+// carry the pixels' alpha where the image has_alpha(), and 255 everywhere
+// where it does not. invalid_argument
 // for a null buffer, an unknown format or a stride below
 // width() x bytes_per_pixel(format).
 Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride);
 
 // Resizes image to width x height and takes its pixels from in, row j at
-// in + j x stride; formats without alpha give alpha 0. The bit depth, colour
-// table and resolution stay. invalid_argument for a null buffer, an unknown
+// in + j x stride. After rgba8 and bgra8 the image has_alpha(); the other
+// formats store alpha 0 and leave it without. The bit depth, colour table
+// and resolution stay. invalid_argument for a null buffer, an unknown
 // format, a side below 1 or a stride below width x bytes_per_pixel(format);
 // out_of_memory when the pixels cannot be had. On any refusal the image is
 // left as it was. in must not lie within the image's own pixels.

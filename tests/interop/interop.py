@@ -6,12 +6,16 @@ Four checks, each a subcommand:
   writer   files written by the library are decoded by Pillow, ImageMagick
            and OpenCV into exactly the pixels the library meant to store,
            and Pillow's encoder, given those pixels, writes the same bytes;
-           32-bit files written with their alpha (keep_alpha) are decoded
-           by Pillow and ImageMagick with that alpha;
+           32-bit files written with keep_alpha are decoded by Pillow,
+           ImageMagick and our full decoder with the image's alpha: 255
+           for a picture drawn after set_size, every value of an RGBA
+           import;
   readers  files written by Pillow and ImageMagick are read by the library
            into the pixels that their own decoder makes of them;
   corpus   every file of the BMP corpus (g/ and q/) that the library reads
-           has the pixels that Pillow decodes from it;
+           has the pixels that Pillow decodes from it, and every file
+           without alpha is exported (export_pixels, rgba8) with alpha 255
+           after a read by the full decoder;
   vec2bmp  the picture that VEC2BMP writes is opened by all three decoders
            and shows the black squares of its points.
 
@@ -456,8 +460,11 @@ def same_size_decodes(tool, report, decoded, cases):
 
 
 # 32-bit files written with keep_alpha: the 124-byte header with an alpha
-# mask. These decoders must take the fourth byte as alpha, exactly; the
-# others must show the colours, and what they make of alpha is printed.
+# mask. A picture drawn after set_size carries no alpha and is written
+# opaque; RGBA pixels brought in by import_pixels keep every alpha value.
+# These decoders must take the fourth byte as alpha, exactly, and so must
+# our full decoder; the others must show the colours, and what they make
+# of alpha is printed.
 ALPHA_KEPT_BY = ("Pillow", "ImageMagick")
 
 
@@ -465,17 +472,29 @@ def check_alpha_writer(args, report, decoders):
     cases = []
     commands = []
     for k, (width, height) in enumerate([(1, 1), (2, 1), (3, 2), (5, 3), (9, 4), (240, 255), (301, 263)]):
-        for kind in ("random", "flat"):
+        for command, kind in (("write-alpha", "random"), ("write-alpha", "flat"), ("import-alpha", "random")):
             content = f"{kind}:{500 + k}"
-            name = f"alpha-{width}x{height}-{content.replace(':', '')}"
+            name = f"{command}-{width}x{height}-{content.replace(':', '')}"
             bmp = os.path.join(args.work, name + ".bmp")
             pam = os.path.join(args.work, name + ".pam")
             cases.append((name, bmp, pam))
-            commands.append(("write-alpha", 32, width, height, content, bmp, pam))
+            commands.append((command, 32, width, height, content, bmp, pam))
     for line, case in zip(run_tool(args.tool, commands), cases):
         if line != "wrote":
             report.fail(f"{case[0]}: {line}")
             return
+    opaque = sum(1 for name, _, pam in cases if set(read_pam(pam).rgba[3::4]) == {255})
+    if opaque != sum(1 for name, _, _ in cases if name.startswith("write-alpha")):
+        report.fail(f"of the alpha writer's files {opaque} are opaque: drawn pictures must be, imports not")
+    outputs = [os.path.join(args.work, f"alpha-back-{k}.pam") for k in range(len(cases))]
+    ours = run_tool(args.tool, [("readall", bmp, out) for (_, bmp, _), out in zip(cases, outputs)])
+    for (name, _, pam), out, line in zip(cases, outputs, ours):
+        if not line.startswith("read 32 ") or not line.endswith(" alpha"):
+            report.fail(f"our full decoder reads {name}.bmp as: {line}")
+        elif read_pam(out).rgba != read_pam(pam).rgba:
+            report.fail(f"our full decoder: {name}.bmp: {first_difference(read_pam(pam).width, read_pam(pam).rgba, read_pam(out).rgba, (0, 1, 2, 3))}")
+    report.compared += len(cases)
+    print(f"our alpha writer -> our full decoder: {len(cases)} files compared, alpha included")
     for tool, decode in decoders:
         decoded = decode([c[1] for c in cases])
         compared = 0
@@ -685,6 +704,38 @@ def check_corpus(args, report):
         compare_files(left, "ImageMagick", decode_magick, ours, report, "corpus files Pillow refuses", args.tool)
     elif left:
         print(f"skipped: ImageMagick as the second opinion: {why}")
+    check_corpus_exports_opaque(args, report, paths, decoders[0][1])
+
+
+def check_corpus_exports_opaque(args, report, paths, decode):
+    """Every corpus file that Pillow decodes without alpha is exported with
+    alpha 255 after a read by the full decoder, except for the pixels an RLE
+    file leaves unset (alpha 0 by the decoder's rule) and the files whose
+    alpha Pillow drops where ImageMagick keeps it (16-bit alpha masks)."""
+    outputs = [os.path.join(args.work, f"corpus-all-{k}.pam") for k in range(len(paths))]
+    lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
+    theirs_all = decode(paths)
+    opaque, rle_gaps, magick_alpha = 0, [], []
+    for path, output, line in zip(paths, outputs, lines):
+        theirs = theirs_all[path]
+        if not line.startswith("read ") or isinstance(theirs, str) or theirs.has_alpha:
+            continue
+        name = os.path.relpath(path, args.corpus)
+        if line.endswith(" alpha"):
+            if Header(path).compression in (1, 2):
+                rle_gaps.append(name)
+            elif magick_available()[0] and getattr(decode_magick_one(path), "has_alpha", False):
+                magick_alpha.append(name)
+            else:
+                report.fail(f"{name}: carries alpha after the full decoder; Pillow and ImageMagick find none")
+            continue
+        opaque += 1
+        if set(read_pam(output).rgba[3::4]) != {255}:
+            report.fail(f"{name}: exported with alpha other than 255")
+    report.compared += opaque
+    print(f"corpus: {opaque} files without alpha exported with alpha 255 everywhere; "
+          f"RLE files with unset pixels, alpha 0 there: {', '.join(rle_gaps) or 'none'}; "
+          f"alpha that only ImageMagick keeps: {', '.join(magick_alpha) or 'none'}")
 
 
 # ------------------------------------------------------ the full decoder
@@ -724,7 +775,8 @@ def check_full_decoder(args, report):
     are scaled by v x 255 / max here and by bit replication in ImageMagick,
     so at 16 bits a channel may differ by less than one step of the channel.
     32-bit files without an alpha mask are opaque here, whatever their
-    fourth byte."""
+    fourth byte, and every file the writer decodes without alpha is
+    exported (export_pixels, rgba8) with alpha 255."""
     rng = random.Random(1212)
     writers = []
     for name, available, writes, decode in (
@@ -742,7 +794,7 @@ def check_full_decoder(args, report):
         outputs = [os.path.join(args.work, f"all-{k}.pam") for k in range(len(paths))]
         lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
         theirs_all = decode(paths)
-        compared, skipped, kinds = 0, {}, set()
+        compared, skipped, kinds, opaque_files = 0, {}, set(), 0
         for (label, path, _), output, line in zip(files, outputs, lines):
             h = Header(path)
             theirs = theirs_all[path]
@@ -759,6 +811,14 @@ def check_full_decoder(args, report):
             if (mine.width, mine.height) != (theirs.width, theirs.height):
                 report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
                 continue
+            # What other libraries get from export_pixels: an image whose
+            # file has no alpha is opaque (pixels an RLE file leaves unset
+            # aside, which carry alpha 0 by the decoder's rule).
+            if not theirs.has_alpha and line.endswith(" opaque") and set(mine.rgba[3::4]) != {255}:
+                report.fail(f"{label} ({h.describe()}): exported with alpha other than 255")
+            if not theirs.has_alpha and line.endswith(" alpha") and h.compression not in (1, 2):
+                report.fail(f"{label} ({h.describe()}): carries alpha, {tool} finds none")
+            opaque_files += not theirs.has_alpha
             planes = (0, 1, 2, 3) if theirs.has_alpha and not (h.bit_count == 32 and h.compression == 0) else (0, 1, 2)
             tolerance = channel_tolerances(path, h)
             for k in range(0, len(mine.rgba), 4):
@@ -771,7 +831,7 @@ def check_full_decoder(args, report):
             kinds.add(h.describe())
         report.compared += compared
         print(f"{tool}'s writer -> full decoder: {compared} files equal to {tool}'s decode "
-              f"({'; '.join(sorted(kinds))})")
+              f"({'; '.join(sorted(kinds))}); {opaque_files} opaque files exported with alpha 255")
         for why, labels in sorted(skipped.items()):
             print(f"  not compared, {len(labels)} files: {why}: {', '.join(labels[:4])}")
 

@@ -6,9 +6,15 @@
 //
 //   interop_tool write DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
 //   interop_tool write-alpha DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam
-//                         the same through write_bmp with keep_alpha
+//                         the same through write_bmp with keep_alpha: a
+//                         picture drawn after set_size, which carries no
+//                         alpha, is written opaque
+//   interop_tool import-alpha DEPTH WIDTH HEIGHT random:SEED OUT.bmp EXPECTED.pam
+//                         random RGBA imported with import_pixels (the image
+//                         carries its alpha), written with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
-//   interop_tool readall IN.bmp OUT.pam   (the full decoder, Formats::all)
+//   interop_tool readall IN.bmp OUT.pam   the full decoder (Formats::all);
+//                         the dump is export_pixels' rgba8
 //   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
 //                         separated by tabs
@@ -16,8 +22,9 @@
 // CONTENT is flat:SEED (one colour, alpha 0 as set_size leaves it),
 // random:SEED (random colours and alphas, standard colour table) or
 // table:SEED (random colours and a random colour table at 1, 4 and 8 bits).
-// Every command prints one line: "wrote", "read DEPTH WIDTH HEIGHT",
-// "refused", "reads", "refused: REASON" or "error: ...".
+// Every command prints one line: "wrote", "read DEPTH WIDTH HEIGHT" (readall
+// adds "alpha" or "opaque": whether the image carries alpha), "refused",
+// "reads", "refused: REASON" or "error: ...".
 
 #include <cstdint>
 #include <cstdio>
@@ -33,31 +40,33 @@
 #include "reference_reader.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
+#include "tamrik/pixel_buffers.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
 
 namespace {
 
-bool write_pam(const std::string& path, const BmpImage& image, Pixel (*shown)(const BmpImage&, Pixel)) {
+bool write_pam_bytes(const std::string& path, std::int32_t width, std::int32_t height,
+                     const std::vector<std::uint8_t>& rgba) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
     std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                 static_cast<int>(image.width()), static_cast<int>(image.height()));
-    std::vector<std::uint8_t> row(4 * static_cast<std::size_t>(image.width()));
-    bool ok = true;
+                 static_cast<int>(width), static_cast<int>(height));
+    const bool ok = std::fwrite(rgba.data(), 1, rgba.size(), out) == rgba.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+bool write_pam(const std::string& path, const BmpImage& image, Pixel (*shown)(const BmpImage&, Pixel)) {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(4 * static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
     for (std::int32_t j = 0; j < image.height(); ++j) {
         for (std::int32_t i = 0; i < image.width(); ++i) {
             const Pixel p = shown(image, image.get_pixel(i, j));
-            std::uint8_t* rgba = &row[4 * static_cast<std::size_t>(i)];
-            rgba[0] = p.red;
-            rgba[1] = p.green;
-            rgba[2] = p.blue;
-            rgba[3] = p.alpha;
+            rgba.insert(rgba.end(), {p.red, p.green, p.blue, p.alpha});
         }
-        ok = ok && std::fwrite(row.data(), 1, row.size(), out) == row.size();
     }
-    return std::fclose(out) == 0 && ok;
+    return write_pam_bytes(path, image.width(), image.height(), rgba);
 }
 
 // The pixel that a file written at the image's depth holds: the nearest
@@ -72,6 +81,13 @@ Pixel as_written(const BmpImage& image, Pixel p) {
         case 24: return Pixel{p.blue, p.green, p.red, 0};
         default: return p;
     }
+}
+
+// What the alpha header's file holds: the alpha where the image carries
+// one, else 255.
+Pixel as_written_with_alpha(const BmpImage& image, Pixel p) {
+    if (!image.has_alpha()) p.alpha = 255;
+    return p;
 }
 
 Pixel as_read(const BmpImage&, Pixel p) { return p; }
@@ -89,7 +105,10 @@ bool parse_int(const std::string& text, long long low, long long high, long long
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
-std::string write_command(const std::vector<std::string>& args, bool keep_alpha) {
+enum class WriteMode { plain, drawn_with_alpha_header, imported_with_alpha_header };
+
+std::string write_command(const std::vector<std::string>& args, WriteMode mode) {
+    const bool keep_alpha = mode != WriteMode::plain;
     long long depth = 0, width = 0, height = 0, seed = 0;
     if (args.size() != 7) return "error: " + args[0] + " DEPTH WIDTH HEIGHT CONTENT OUT.bmp EXPECTED.pam";
     const std::string& content = args[4];
@@ -112,6 +131,14 @@ std::string write_command(const std::vector<std::string>& args, bool keep_alpha)
     for (std::int32_t j = 0; j < image.height(); ++j) {
         for (std::int32_t i = 0; i < image.width(); ++i) image.at(i, j) = kind == "flat" ? flat : random.pixel();
     }
+    if (mode == WriteMode::imported_with_alpha_header) {
+        if (kind != "random") return "error: import-alpha takes random:SEED";
+        std::vector<std::uint8_t> rgba(4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (std::uint8_t& byte : rgba) byte = random.byte();
+        if (tamrik::import_pixels(image, tamrik::PixelFormat::rgba8, rgba.data(), image.width(), image.height(),
+                                  4 * static_cast<std::size_t>(width)) != tamrik::Status::ok)
+            return "error: import_pixels failed";
+    }
     if (kind == "table") {
         for (std::int32_t n = 0; image.has_color_table() && n < image.color_count(); ++n) {
             Pixel entry = random.pixel();
@@ -126,7 +153,8 @@ std::string write_command(const std::vector<std::string>& args, bool keep_alpha)
     } else if (!image.write_file(args[5].c_str())) {
         return "error: write_file failed";
     }
-    if (!write_pam(args[6], image, as_written)) return "error: cannot write " + args[6];
+    if (!write_pam(args[6], image, keep_alpha && depth == 32 ? as_written_with_alpha : as_written))
+        return "error: cannot write " + args[6];
     return "wrote";
 }
 
@@ -140,15 +168,24 @@ std::string read_command(const std::vector<std::string>& args) {
     return line.str();
 }
 
+// The pixels as export_pixels gives them to other libraries.
+bool write_exported_pam(const std::string& path, const BmpImage& image) {
+    const std::size_t stride = 4 * static_cast<std::size_t>(image.width());
+    std::vector<std::uint8_t> rgba(stride * static_cast<std::size_t>(image.height()));
+    return tamrik::export_pixels(image, tamrik::PixelFormat::rgba8, rgba.data(), stride) == tamrik::Status::ok &&
+           write_pam_bytes(path, image.width(), image.height(), rgba);
+}
+
 std::string read_all_command(const std::vector<std::string>& args) {
     if (args.size() != 3) return "error: readall IN.bmp OUT.pam";
     BmpImage image;
     tamrik::ReadOptions options;
     options.formats = tamrik::Formats::all;
     if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str(), options))) return "refused";
-    if (!write_pam(args[2], image, as_read)) return "error: cannot write " + args[2];
+    if (!write_exported_pam(args[2], image)) return "error: cannot write " + args[2];
     std::ostringstream line;
-    line << "read " << image.bit_depth() << ' ' << image.width() << ' ' << image.height();
+    line << "read " << image.bit_depth() << ' ' << image.width() << ' ' << image.height() << ' '
+         << (image.has_alpha() ? "alpha" : "opaque");
     return line.str();
 }
 
@@ -165,8 +202,9 @@ std::string rule_command(const std::vector<std::string>& args) {
 
 std::string run(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "rule") return rule_command(args);
-    if (!args.empty() && args[0] == "write") return write_command(args, false);
-    if (!args.empty() && args[0] == "write-alpha") return write_command(args, true);
+    if (!args.empty() && args[0] == "write") return write_command(args, WriteMode::plain);
+    if (!args.empty() && args[0] == "write-alpha") return write_command(args, WriteMode::drawn_with_alpha_header);
+    if (!args.empty() && args[0] == "import-alpha") return write_command(args, WriteMode::imported_with_alpha_header);
     if (!args.empty() && args[0] == "readall") return read_all_command(args);
     if (!args.empty() && args[0] == "read") return read_command(args);
     return "error: unknown command";

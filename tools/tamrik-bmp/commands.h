@@ -5,6 +5,7 @@
 // 2 a usage error.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
+// The file name that stands for standard input or output.
+constexpr const char* standard_stream_name = "-";
+
 // Reports a usage error with the usage text on stderr; returns exit_usage.
 int usage_error(const std::string& message);
 // Reports that something failed, "tamrik-bmp: what: reason", on stderr;
@@ -23,18 +27,59 @@ int usage_error(const std::string& message);
 int failure(const std::string& what, const std::string& reason);
 // The status's text, with the reader's detail in brackets where it gave one.
 std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read);
+// The system's text for an errno value.
+std::string system_error_text(int error);
+
+// An input's bytes, read once: a file, or standard input for "-". Reading
+// stops where no decode of the header read could use more (after the
+// headers when the size is refused), so an endless stream ends too.
+struct InputBytes {
+    std::vector<std::uint8_t> bytes;
+    // Empty when the bytes were read; else why not, e.g. "cannot open the
+    // file: No such file or directory".
+    std::string failure;
+};
+InputBytes read_input(const std::string& name);
+
+// Standard input and output carry bytes unchanged (Windows translates
+// line ends in text mode).
+void use_binary_mode(std::FILE* stream);
+
+// A JSON string literal of text, quoted and escaped.
+std::string json_string(const std::string& text);
+
+struct InfoRequest {
+    std::vector<std::string> files;
+    bool strict = false;
+    bool json = false;
+};
 
 struct ConvertRequest {
-    std::string input, output;
+    std::vector<std::string> inputs;
+    std::string output;   // the output of a single input, without out_dir
+    std::string out_dir;  // one output per input in this folder
+    int jobs = 1;         // inputs converted at a time; 0: one per processor
     std::int32_t depth = 0;  // 0: the input's depth
     char rescale_mode = 0;   // 0: no rescale
     std::int32_t rescale_size = 0;
     bool grey = false;
-    bool all_formats = false;
+    bool strict = false;
     bool keep_alpha = false;
+    bool force = false;  // an output name need not end in .bmp or .dib
 };
 
-int info(const std::vector<std::string>& files, bool all_formats);
+// How the commands read: every variant (or the strict rules), and files
+// cut short as far as they go.
+tamrik::ReadOptions read_options(bool strict);
+
+int info(const InfoRequest& request);
 int convert(const ConvertRequest& request);
+
+// One output per input of a request: (input, output) pairs, or the text of
+// a usage error in `error`.
+struct ConvertJob {
+    std::string input, output;
+};
+std::vector<ConvertJob> plan_outputs(const ConvertRequest& request, std::string& error);
 
 }  // namespace tamrik_cli

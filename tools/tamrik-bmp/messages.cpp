@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "commands.h"
 
@@ -14,6 +16,13 @@ std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read) {
     std::string text = tamrik::describe(status);
     if (read.detail != nullptr && *read.detail != '\0') text += std::string(" (") + read.detail + ")";
     return text;
+}
+
+std::string system_error_text(int error) {
+    // strerror may share one buffer among threads; conversions run several.
+    static std::mutex serial;
+    const std::lock_guard<std::mutex> hold(serial);
+    return std::strerror(error);
 }
 
 }  // namespace tamrik_cli

@@ -1,0 +1,55 @@
+// Where convert writes: the OUTPUT of one input, or one file for each
+// input in --out-dir, each under a name that says BMP unless --force.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "commands.h"
+
+namespace tamrik_cli {
+namespace {
+
+bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+}
+
+// BMP is the only format written: the names its files go by.
+bool names_a_bmp_file(const std::string& name) {
+    return ends_with_ignoring_case(name, ".bmp") || ends_with_ignoring_case(name, ".dib");
+}
+
+}  // namespace
+
+std::vector<ConvertJob> plan_outputs(const ConvertRequest& request, std::string& error) {
+    std::vector<ConvertJob> jobs;
+    if (request.out_dir.empty()) {
+        if (request.output != standard_stream_name && !request.force && !names_a_bmp_file(request.output)) {
+            error = "the output " + request.output + " does not end in .bmp or .dib (give --force to write it)";
+            return {};
+        }
+        jobs.push_back({request.inputs.at(0), request.output});
+        return jobs;
+    }
+    std::set<std::string> taken;
+    for (const std::string& input : request.inputs) {
+        const std::string name = std::filesystem::path(input).filename().string();
+        if (input == standard_stream_name || name.empty()) {
+            error = "--out-dir needs inputs with file names, not " + input;
+            return {};
+        }
+        const std::string output =
+            (std::filesystem::path(request.out_dir) / (names_a_bmp_file(name) ? name : name + ".bmp")).string();
+        if (!taken.insert(output).second) {
+            error = "two inputs would both be written to " + output;
+            return {};
+        }
+        jobs.push_back({input, output});
+    }
+    return jobs;
+}
+
+}  // namespace tamrik_cli
