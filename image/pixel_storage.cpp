@@ -25,10 +25,11 @@ constexpr std::size_t huge_block_threshold = 2 * huge_page;
 // size: a new image in fresh memory pays for every page on first touch (the
 // system clears it, and a virtual machine's host may have to supply it),
 // which costs as much as reading a file into it or rescaling into it, and
-// whose page faults are where threads filling a new image wait. The kept
-// pages are handed back to the system as reclaimable (MADV_FREE), so that
-// memory pressure takes them rather than anything else; a block is reused
-// only for a request of at least four fifths of its size.
+// whose page faults are where threads filling a new image wait. At most two
+// blocks of at most max_kept_bytes stay; a block is reused only for a
+// request of at least four fifths of its size. The kept pages stay as they
+// are: handed back as reclaimable (MADV_FREE), they would come back page by
+// page after memory pressure, slower than fresh ones.
 class KeptBlocks {
 public:
     void* take(std::size_t bytes) {
@@ -47,9 +48,6 @@ public:
     // block may be released to make room.
     bool keep(void* memory, std::size_t bytes) {
         if (bytes > max_kept_bytes) return false;
-#if defined(MADV_FREE)
-        (void)madvise(memory, bytes, MADV_FREE);
-#endif
         Block oldest;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -62,8 +60,8 @@ public:
     }
 
 private:
-    // Less where the address space is small.
-    static constexpr std::size_t max_kept_bytes = std::size_t{sizeof(void*) >= 8 ? 256 : 32} << 20;
+    // A 4096 x 4096 image; less where the address space is small.
+    static constexpr std::size_t max_kept_bytes = std::size_t{sizeof(void*) >= 8 ? 64 : 16} << 20;
     struct Block {
         void* memory = nullptr;
         std::size_t bytes = 0;
