@@ -26,12 +26,10 @@ void unpack_direct(std::int32_t depth, Alpha alpha, const std::uint8_t* in, std:
         std::memcpy(bgra, in, 4 * n);
         return;
     }
-    if (depth == 24 && alpha == Alpha::zero) return detail::unpack_three_bytes(in, width, bgra, false);
-    if (depth == 24 && alpha == Alpha::opaque) {
-        detail::unpack_three_bytes(in, width, bgra, false);
-        for (std::size_t i = 0; i < n; ++i) pixels[i].alpha = 255;
-        return;
+    if (depth == 24 && alpha != Alpha::kept) {
+        return detail::unpack_three_bytes(in, width, bgra, false, alpha == Alpha::opaque ? 255 : 0);
     }
+    if (depth == 32 && alpha == Alpha::opaque) return detail::copy_four_bytes(in, width, bgra, {false, true, false});
     const std::size_t bytes = static_cast<std::size_t>(depth) / 8;
     for (std::size_t i = 0; i < n; ++i, in += bytes) {
         Pixel& out = pixels[i];

@@ -22,12 +22,12 @@ void pack_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
 }
 
 template <int First>
-void unpack_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+void unpack_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, std::uint8_t alpha) {
     for (std::int32_t i = 0; i < n; ++i, bgra += 4, in += 3) {
         bgra[0] = in[First];
         bgra[1] = in[1];
         bgra[2] = in[2 - First];
-        bgra[3] = 0;
+        bgra[3] = alpha;
     }
 }
 
@@ -63,20 +63,22 @@ __attribute__((target("ssse3"))) void pack_ssse3(const std::uint8_t* bgra, std::
 }
 
 template <int First>
-__attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+__attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra,
+                                                   std::uint8_t alpha) {
     constexpr char a = First, c = 2 - First;
     const __m128i add_alpha = _mm_setr_epi8(a, 1, c, -1, 3 + a, 4, 3 + c, -1, 6 + a, 7, 6 + c, -1, 9 + a, 10, 9 + c, -1);
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(alpha) << 24));
     std::int32_t i = 0;
     for (; i + 16 <= n; i += 16, in += 48, bgra += 64) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra), _mm_shuffle_epi8(v0, add_alpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 16), _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), add_alpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 32), _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), add_alpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 48), _mm_shuffle_epi8(_mm_srli_si128(v2, 4), add_alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra), _mm_or_si128(_mm_shuffle_epi8(v0, add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 16), _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 32), _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 48), _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(v2, 4), add_alpha), alphas));
     }
-    unpack_bytes<First>(in, n - i, bgra);
+    unpack_bytes<First>(in, n - i, bgra, alpha);
 }
 
 // Streaming stores write whole cache lines without reading them first: for
@@ -133,11 +135,12 @@ void pack_three_bytes_portable(const std::uint8_t* bgra, std::int32_t n, std::ui
         pack_bytes<0>(bgra, n, out);
 }
 
-void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue) {
+void unpack_three_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue,
+                                 std::uint8_t alpha) {
     if (swap_red_blue)
-        unpack_bytes<2>(in, n, bgra);
+        unpack_bytes<2>(in, n, bgra, alpha);
     else
-        unpack_bytes<0>(in, n, bgra);
+        unpack_bytes<0>(in, n, bgra, alpha);
 }
 
 void copy_four_bytes_portable(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, FourByteCopy how) {
@@ -165,11 +168,12 @@ void pack_three_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* ou
     pack_three_bytes_portable(bgra, n, out, swap_red_blue);
 }
 
-void unpack_three_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue) {
+void unpack_three_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue,
+                        std::uint8_t alpha) {
 #if defined(TAMRIK_SSSE3_AT_RUN_TIME)
-    if (has_byte_shuffle()) return swap_red_blue ? unpack_ssse3<2>(in, n, bgra) : unpack_ssse3<0>(in, n, bgra);
+    if (has_byte_shuffle()) return swap_red_blue ? unpack_ssse3<2>(in, n, bgra, alpha) : unpack_ssse3<0>(in, n, bgra, alpha);
 #endif
-    unpack_three_bytes_portable(in, n, bgra, swap_red_blue);
+    unpack_three_bytes_portable(in, n, bgra, swap_red_blue, alpha);
 }
 
 }  // namespace tamrik::detail

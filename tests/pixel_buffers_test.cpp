@@ -107,9 +107,11 @@ TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
 // 16 pixels of a vector step; nothing past the row is written.
 TEST(PixelRows, BothPathsMatchTheDefinition) {
     using Convert = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool);
+    using Unpack = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool, std::uint8_t);
     const struct {
         const char* name;
-        Convert pack, unpack;
+        Convert pack;
+        Unpack unpack;
     } paths[] = {{"dispatched", tamrik::detail::pack_three_bytes, tamrik::detail::unpack_three_bytes},
                  {"portable", tamrik::detail::pack_three_bytes_portable, tamrik::detail::unpack_three_bytes_portable}};
     if (!tamrik::detail::has_byte_shuffle()) std::printf("no SSSE3 here: both paths are the portable one\n");
@@ -131,15 +133,18 @@ TEST(PixelRows, BothPathsMatchTheDefinition) {
                 }
                 EXPECT_EQ(packed, expected_packed);
 
-                std::vector<std::uint8_t> unpacked(four.size() + 1, untouched), expected_unpacked(unpacked.size(), untouched);
-                path.unpack(three.data(), n, unpacked.data(), swap);
-                for (int i = 0; i < n; ++i) {
-                    expected_unpacked[4 * i] = three[3 * i + first];
-                    expected_unpacked[4 * i + 1] = three[3 * i + 1];
-                    expected_unpacked[4 * i + 2] = three[3 * i + 2 - first];
-                    expected_unpacked[4 * i + 3] = 0;
+                for (const std::uint8_t alpha : {0, 255, 7}) {
+                    std::vector<std::uint8_t> unpacked(four.size() + 1, untouched),
+                        expected_unpacked(unpacked.size(), untouched);
+                    path.unpack(three.data(), n, unpacked.data(), swap, alpha);
+                    for (int i = 0; i < n; ++i) {
+                        expected_unpacked[4 * i] = three[3 * i + first];
+                        expected_unpacked[4 * i + 1] = three[3 * i + 1];
+                        expected_unpacked[4 * i + 2] = three[3 * i + 2 - first];
+                        expected_unpacked[4 * i + 3] = alpha;
+                    }
+                    EXPECT_EQ(unpacked, expected_unpacked) << "alpha " << int{alpha};
                 }
-                EXPECT_EQ(unpacked, expected_unpacked);
             }
         }
     }
