@@ -438,6 +438,7 @@ void register_threaded_benchmarks() {
         tamrik::WriteOptions options;
         options.threads = threads;
         tamrik::ReadOptions read_options;
+        read_options.formats = tamrik::Formats::strict;
         read_options.threads = threads;
         add("read/24 into a new image on all cores/" + impl, [read_path, read_options](benchmark::State& s) {
             if (file_size(read_path) == 0) photo(24).write_file(read_path.c_str());

@@ -7,6 +7,7 @@
 #include "bmpio/bmp_layout.h"
 #include "bmpio/byte_order.h"
 #include "bmpio/decode_parts.h"
+#include "bmpio/refusals.h"
 
 namespace tamrik::detail {
 namespace {
@@ -47,12 +48,12 @@ struct Channel {
 
 }  // namespace
 
-bool bit_fields_format(const ParsedHeader& h, BitFieldsFormat& format, const char*& why) {
+Status bit_fields_format(const ParsedHeader& h, BitFieldsFormat& format, ReadInfo& info) {
     std::uint32_t masks[4] = {red_mask_555, green_mask_555, blue_mask_555, 0};
     if (h.depth() == 32) {
-        masks[0] = 0x00FF0000;
-        masks[1] = 0x0000FF00;
-        masks[2] = 0x000000FF;
+        masks[0] = red_mask_8888;
+        masks[1] = green_mask_8888;
+        masks[2] = blue_mask_8888;
     }
     if (has_bit_fields(h.compression())) std::memcpy(masks, h.masks, sizeof masks);
     const std::uint64_t depth_mask = h.depth() == 32 ? 0xFFFFFFFFu : 0xFFFFu;
@@ -61,17 +62,11 @@ bool bit_fields_format(const ParsedHeader& h, BitFieldsFormat& format, const cha
         format.mask[c] = m;
         format.shift[c] = m != 0 ? trailing_zeros(m) : 0;
         format.max[c] = m >> format.shift[c];
-        if ((m & ~depth_mask) != 0) {
-            why = "bit-field mask wider than the pixel";
-            return false;
-        }
-        if ((format.max[c] & (format.max[c] + 1)) != 0) {
-            why = "bit-field mask not contiguous";
-            return false;
-        }
+        if ((m & ~depth_mask) != 0) return refuse_for(info, refusal::mask_too_wide);
+        if ((format.max[c] & (format.max[c] + 1)) != 0) return refuse_for(info, refusal::mask_not_contiguous);
     }
     format.alpha = masks[3] != 0;
-    return true;
+    return Status::ok;
 }
 
 void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,

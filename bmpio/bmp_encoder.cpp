@@ -23,7 +23,7 @@ std::int32_t stored_resolution(std::int32_t pels_per_meter) {
 
 // The largest prologue: both headers and a 256-entry colour table (the
 // 124-byte header comes only with 32 bits, which have no table).
-constexpr std::size_t max_prologue_bytes = headers_size + 4 * 256;
+constexpr std::size_t max_prologue_bytes = headers_size + entry_bytes * 256;
 static_assert(file_header_size + v5_info_header_size <= max_prologue_bytes);
 
 }  // namespace

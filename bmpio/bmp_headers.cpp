@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "bmpio/byte_order.h"
+#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik {
 namespace {

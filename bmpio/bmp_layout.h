@@ -2,35 +2,10 @@
 
 #include <cstdint>
 
+#include "bmpio/bmp_format.h"
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik {
-
-// 16-bit pixels as written: 5 bits red, 6 green, 5 blue.
-constexpr std::uint16_t red_mask_565 = 0xF800;
-constexpr std::uint16_t green_mask_565 = 0x07E0;
-constexpr std::uint16_t blue_mask_565 = 0x001F;
-// 16-bit pixels without masks: 5 bits a channel, the top bit unused.
-constexpr std::uint16_t red_mask_555 = 0x7C00;
-constexpr std::uint16_t green_mask_555 = 0x03E0;
-constexpr std::uint16_t blue_mask_555 = 0x001F;
-
-constexpr std::uint32_t bi_rgb = 0;        // biCompression: none
-constexpr std::uint32_t bi_rle8 = 1;
-constexpr std::uint32_t bi_rle4 = 2;
-constexpr std::uint32_t bi_bitfields = 3;  // biCompression: three masks follow the header
-
-// The 124-byte info header (BITMAPV5HEADER) of 32-bit files written with
-// their alpha: the 40-byte fields, then the four masks, the colour space and
-// the rendering intent inside the header, and the pixels as blue, green,
-// red, alpha bytes.
-constexpr std::uint32_t v5_info_header_size = 124;
-constexpr std::uint32_t red_mask_8888 = 0x00FF0000;
-constexpr std::uint32_t green_mask_8888 = 0x0000FF00;
-constexpr std::uint32_t blue_mask_8888 = 0x000000FF;
-constexpr std::uint32_t alpha_mask_8888 = 0xFF000000;
-constexpr std::uint32_t lcs_srgb = 0x73524742;  // bV5CSType: 'sRGB'
-constexpr std::uint32_t lcs_gm_images = 4;      // bV5Intent: perceptual
 
 // The info header the writer gives a file: the 124-byte one only for a
 // 32-bit image written with its alpha.

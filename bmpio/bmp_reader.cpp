@@ -9,6 +9,7 @@
 #include "bmpio/byte_order.h"
 #include "bmpio/header_parser.h"
 #include "bmpio/read_rules.h"
+#include "bmpio/refusals.h"
 #include "bmpio/row_tile.h"
 #include "bmpio/row_unpackers.h"
 #include "bmpio/strict_reader.h"
@@ -37,54 +38,47 @@ Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
     return status;
 }
 
-const char* compression_name(std::uint32_t compression, std::uint16_t bit_count) {
+Refusal compression_refusal(std::uint32_t compression, std::uint16_t bit_count) {
     switch (compression) {
-        case bi_rle8: return "RLE8 compression";
-        case bi_rle4: return "RLE4 compression";
-        case 4: return bit_count == 24 ? "RLE24 compression" : "JPEG compression";
-        case 5: return "PNG compression";
-        case 6: return "alpha bit fields";
-        case 11: case 12: case 13: return "CMYK compression";
-        default: return "unknown compression";
+        case bi_rle8: return bit_count == 8 ? refusal::rle8 : without_hint(refusal::rle8);
+        case bi_rle4: return bit_count == 4 ? refusal::rle4 : without_hint(refusal::rle4);
+        case bi_jpeg: return bit_count == 24 ? refusal::rle24 : refusal::jpeg;
+        case bi_png: return refusal::png;
+        case bi_alphabitfields:
+            return bit_count == 16 || bit_count == 32 ? refusal::alpha_bit_fields : without_hint(refusal::alpha_bit_fields);
+        default: return is_cmyk(compression) ? refusal::cmyk : refusal::unknown_compression;
     }
 }
 
-const char* bit_fields_name(std::uint16_t bit_count) {
+Refusal bit_fields_refusal(std::uint16_t bit_count) {
     switch (bit_count) {
-        case 24: return "bit fields at 24 bits";
-        case 32: return "bit fields at 32 bits";
-        case 1: return "Huffman 1D compression";
-        default: return "bit fields at a depth other than 16 bits";
+        case 24: return refusal::bit_fields_24;
+        case 32: return refusal::bit_fields_32;
+        case 1: return refusal::huffman_1d;
+        default: return refusal::bit_fields_not_16;
     }
 }
 
 // Whether the strict reader takes the layout the header describes: ok, or
 // the refusal with its reason.
 Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadInfo& out) {
-    // The fields of a 12-byte header lie elsewhere: whatever they read as,
-    // that header is the reason.
-    const auto refuse_as = [&out, &info](Status status, const char* detail) {
-        if (info.biSize == 12) {
-            out.detail = "12-byte OS/2 header";
-            return Status::unsupported;
-        }
-        out.detail = detail;
-        return status;
-    };
+    // The fields of an OS/2 header shorter than 40 bytes lie elsewhere:
+    // whatever they read as, that header is the reason.
+    if (is_os2_short_header(info.biSize)) return refuse_strictly(out, os2_header(info.biSize));
     if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) {
-        return refuse_as(Status::unsupported, compression_name(info.biCompression, info.biBitCount));
+        return refuse_strictly(out, compression_refusal(info.biCompression, info.biBitCount));
     }
     if (info.biCompression == bi_bitfields && info.biBitCount != 16) {
-        return refuse_as(Status::unsupported, bit_fields_name(info.biBitCount));
+        return refuse_strictly(out, bit_fields_refusal(info.biBitCount));
     }
     if (!is_valid_bit_depth(info.biBitCount)) {
-        if (info.biBitCount == 2) return refuse_as(Status::unsupported, "2 bits per pixel");
-        if (info.biBitCount == 64) return refuse_as(Status::unsupported, "64 bits per pixel");
-        return refuse_as(Status::bad_header, "impossible bits per pixel");
+        if (info.biBitCount == 2) return refuse_strictly(out, refusal::two_bits);
+        if (info.biBitCount == 64) return refuse_strictly(out, refusal::sixty_four_bits);
+        return refuse_strictly(out, refusal::impossible_bits);
     }
-    if (info.biWidth <= 0) return refuse_as(Status::bad_header, "width below 1");
-    if (info.biHeight == 0) return refuse_as(Status::bad_header, "height 0");
-    if (info.biHeight < 0) return refuse_as(Status::unsupported, "top-down rows");
+    if (info.biWidth <= 0) return refuse_strictly(out, refusal::width_below_1);
+    if (info.biHeight == 0) return refuse_strictly(out, refusal::height_0);
+    if (info.biHeight < 0) return refuse_strictly(out, refusal::top_down);
     const std::uint64_t pixels = static_cast<std::uint64_t>(info.biWidth) * static_cast<std::uint64_t>(info.biHeight);
     if (pixels > pixel_limit) return Status::too_many_pixels;
     return Status::ok;
@@ -105,21 +99,21 @@ void read_color_table(BmpImage& image, const Headers& h, ByteSource& source) {
         table_start = info_end;
     }
     const std::int32_t entries = color_table_entries(image.bit_depth());
-    std::int64_t n = (off_bits - table_start) / 4;
+    std::int64_t n = (off_bits - table_start) / entry_bytes;
     if (n > entries) n = entries;
     std::int32_t first_white = 0;
     if (n > 0) {
-        std::uint8_t bytes[4 * 256];
-        const std::size_t got = source.read(bytes, static_cast<std::size_t>(4 * n));
+        std::uint8_t bytes[entry_bytes * 256];
+        const std::size_t got = source.read(bytes, static_cast<std::size_t>(entry_bytes * n));
         // An entry cut short by the end of the file keeps its standard colour.
-        for (std::size_t k = 0; k < got / 4; ++k) {
-            const std::uint8_t* e = bytes + 4 * k;
+        for (std::size_t k = 0; k < got / entry_bytes; ++k) {
+            const std::uint8_t* e = bytes + entry_bytes * k;
             image.set_color(static_cast<std::int32_t>(k), Pixel{e[0], e[1], e[2], e[3]});
         }
         first_white = static_cast<std::int32_t>(n);
     }
     for (std::int32_t k = first_white; k < entries; ++k) image.set_color(k, white_pixel);
-    source.skip(at_least_zero(off_bits - table_start - 4 * static_cast<std::int64_t>(entries)));
+    source.skip(at_least_zero(off_bits - table_start - std::int64_t{entry_bytes} * entries));
 }
 
 // Right shift that brings a mask's value down to five bits or fewer.
@@ -135,12 +129,12 @@ WordFormat read_masks(const Headers& h, ByteSource& source) {
     std::int64_t gap = as_int32(h.file.bfOffBits) - std::int64_t{headers_size};
     if (h.info.biCompression == bi_bitfields) {
         // Only the low half of each 4-byte mask field counts.
-        std::uint8_t bytes[12];
+        std::uint8_t bytes[bit_field_mask_bytes];
         const std::size_t got = source.read(bytes, sizeof bytes);
         for (std::size_t c = 0; c < 3; ++c) {
             if (4 * c + 2 <= got) masks[c] = get_le16(bytes + 4 * c);
         }
-        gap -= 12;
+        gap -= bit_field_mask_bytes;
     }
     source.skip(at_least_zero(gap));
     return WordFormat{{masks[0], mask_shift(masks[0])}, {masks[1], mask_shift(masks[1])},

@@ -7,8 +7,8 @@
 
 namespace tamrik {
 
-Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options) {
-    return detail::write_named_file(image, path, options);
+Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options, WriteInfo* info) {
+    return detail::write_named_file(image, path, options, info);
 }
 
 Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options) {

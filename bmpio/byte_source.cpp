@@ -74,6 +74,17 @@ std::size_t ByteSource::read(void* buffer, std::size_t count) noexcept {
     return got;
 }
 
+bool ByteSource::rewind(const Mark& mark) noexcept {
+    bool sought = true;
+    if (file_ != nullptr) {
+        sought = mark.position <= static_cast<std::uint64_t>(LONG_MAX) &&
+                 std::fseek(file_, static_cast<long>(mark.position), SEEK_SET) == 0;
+    }
+    position_ = mark.position;
+    ended_ = mark.ended || !sought;
+    return sought;
+}
+
 void ByteSource::skip(std::uint64_t count) noexcept {
     if (count == 0 || ended_) return;
     if (file_ != nullptr) {

@@ -27,6 +27,16 @@ public:
     // A read came up short: the data ended before what was asked.
     bool ended() const noexcept { return ended_; }
 
+    // A place to come back to, for a source of known size: a second pass
+    // over the same bytes.
+    struct Mark {
+        std::uint64_t position;
+        bool ended;
+    };
+    Mark mark() const noexcept { return Mark{position_, ended_}; }
+    // False when the stream cannot seek back; it then counts as ended.
+    bool rewind(const Mark& mark) noexcept;
+
 private:
     ByteSource() = default;
 

@@ -49,14 +49,16 @@ private:
 };
 
 // Reads file rows of `stored` bytes each into the slots, a tile at a time,
-// and hands each tile to convert(const RowTile&). Returns the whole rows
-// read; it stops at the first row cut short.
+// and hands each tile to convert(const RowTile&). Returns the rows read; it
+// stops at the first row cut short, and a row counts when its pixel bytes
+// arrived (its padding may be missing).
 template <class Convert>
-std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::size_t stored, Convert convert) {
+std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::size_t stored, std::size_t pixel_bytes,
+                              Convert convert) {
     for (std::int32_t start = 0; start < rows.height(); start += rows.tile_rows()) {
         const std::int32_t count = std::min(rows.tile_rows(), rows.height() - start);
         std::int32_t done = 0;
-        while (done < count && source.read(rows.slot(start, count, start + done), stored) == stored) ++done;
+        while (done < count && source.read(rows.slot(start, count, start + done), stored) >= pixel_bytes) ++done;
         if (done > 0) convert(rows.tile(start, count, done));
         if (done < count) return start + done;
     }
@@ -69,15 +71,16 @@ std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::s
 // tile. -1, with nothing read, without the memory for the slots.
 template <class Convert>
 std::int32_t read_stored_rows_threaded(ByteSource& source, const StoredRows& rows, std::size_t stored,
-                                       const TilePlan& plan, Convert convert) {
+                                       std::size_t pixel_bytes, const TilePlan& plan, Convert convert) {
     struct Work {
         ByteSource& source;
         const StoredRows& rows;
         std::size_t stored;
+        std::size_t pixel_bytes;
         std::int32_t tile_rows;
         Convert& convert;
         RawArray<std::uint8_t> bytes;
-        RawArray<std::int32_t> done;  // per slot: the whole rows of its tile
+        RawArray<std::int32_t> done;  // per slot: the rows of its tile that arrived
         std::int32_t whole;
 
         std::uint8_t* base(std::size_t slot) const {
@@ -88,7 +91,7 @@ std::int32_t read_stored_rows_threaded(ByteSource& source, const StoredRows& row
         bool fill(std::int32_t n, std::size_t slot) {
             const std::int32_t first = start(n), c = count(n);
             std::int32_t d = 0;
-            while (d < c && source.read(rows.slot_in(base(slot), first, c, first + d), stored) == stored) ++d;
+            while (d < c && source.read(rows.slot_in(base(slot), first, c, first + d), stored) >= pixel_bytes) ++d;
             done[slot] = d;
             if (d == c) return true;
             whole = first + d;
@@ -106,7 +109,7 @@ std::int32_t read_stored_rows_threaded(ByteSource& source, const StoredRows& row
     };
     const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * rows.stride();
     if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return -1;
-    Work work{source, rows, stored, plan.rows, convert, allocate_array<std::uint8_t>(plan.slots * tile_bytes),
+    Work work{source, rows, stored, pixel_bytes, plan.rows, convert, allocate_array<std::uint8_t>(plan.slots * tile_bytes),
               allocate_array<std::int32_t>(plan.slots), rows.height()};
     if (!work.bytes || !work.done) return -1;
     const std::int32_t tiles = (rows.height() + plan.rows - 1) / plan.rows;
@@ -132,9 +135,9 @@ struct BitFieldsFormat {
     std::uint64_t max[4];  // mask >> shift: the channel's largest value
     bool alpha;
 };
-// The masks of the header (or the default ones without bit fields); false,
-// with the reason, for masks the decoder cannot take.
-bool bit_fields_format(const ParsedHeader& header, BitFieldsFormat& format, const char*& why);
+// The masks of the header (or the default ones without bit fields); ok, or
+// the refusal of masks the decoder cannot take.
+Status bit_fields_format(const ParsedHeader& header, BitFieldsFormat& format, ReadInfo& info);
 // Unpacks a tile of 16- or 32-bit rows.
 void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,
                             const RowTile& tile);

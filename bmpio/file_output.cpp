@@ -1,13 +1,10 @@
 #include "bmpio/file_output.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
-#include "bmpio/bmp_encoder.h"
 #include "bmpio/file_system.h"
-#include "image/allocation.h"
 
 namespace tamrik::detail {
 namespace {
@@ -16,100 +13,74 @@ namespace {
 // one call each; a small file does well with the stream's own buffer.
 constexpr std::size_t write_buffer_bytes = std::size_t{1} << 20;
 
-// Writes the whole file to the stream and closes it. True when every byte
-// went out, the flush to the device (if asked) held and the close succeeded.
-bool emit_and_close(BmpEncoder& encoder, std::FILE* file, bool to_storage) {
-    RawArray<char> buffer;
-    if (encoder.file_bytes() > write_buffer_bytes / 4 && (buffer = allocate_array<char>(write_buffer_bytes))) {
-        std::setvbuf(file, buffer.get(), _IOFBF, write_buffer_bytes);
+// The causes a caller can act on; other errors are left to system_error.
+const char* detail_of(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return "not writable";
+        case EISDIR: return "is a folder";
+        case ENOSPC: return "no space left on the device";
+#ifdef EDQUOT
+        case EDQUOT: return "the disk quota is used up";
+#endif
+        case EFBIG: return "larger than the file size limit";
+        case EROFS: return "the file system is read-only";
+        case ENOENT: return "the folder does not exist";
+        case ENOTDIR: return "a folder of the path is a file";
+        case ELOOP: return "too many symbolic links";
+        case ENAMETOOLONG: return "the name is too long";
+        case EIO: return "input/output error";
+        default: return "";
     }
-    bool ok = encoder.emit(stream_sink, file);
-    if (ok && to_storage) ok = flush_to_storage(file);
-    return std::fclose(file) == 0 && ok;
-}
-
-// Room for ".<process>-<n>.tmp": two numbers of up to 20 digits and 6 marks.
-constexpr std::size_t temporary_suffix_room = 48;
-
-template <class Char>
-Char* append_number(Char* out, unsigned long value) {
-    Char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<Char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
-template <class Char>
-std::size_t name_length(const Char* name) {
-    std::size_t n = 0;
-    while (name[n] != 0) ++n;
-    return n;
-}
-
-// A new file beside the target: the target's name with ".<process>-<n>.tmp"
-// added, in the same folder, so that the rename stays within one file system.
-template <class Char>
-Status create_temporary_beside(const Char* target, RawArray<Char>& name, std::FILE*& file) {
-    static std::atomic<unsigned long> next_number{0};
-    const std::size_t length = name_length(target);
-    name = allocate_array<Char>(length + temporary_suffix_room);
-    if (!name) return Status::out_of_memory;
-    constexpr int attempts = 100;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        Char* out = name.get();
-        for (std::size_t k = 0; k < length; ++k) *out++ = target[k];
-        *out++ = Char('.');
-        out = append_number(out, process_id());
-        *out++ = Char('-');
-        out = append_number(out, next_number++);
-        for (const char c : {'.', 't', 'm', 'p'}) *out++ = Char(c);
-        *out = Char(0);
-        errno = 0;
-        file = create_new_file(name.get());
-        if (file != nullptr) return Status::ok;
-        if (errno != EEXIST) break;
-    }
-    return Status::cannot_open;
-}
-
-template <class Char>
-Status write_in_place(BmpEncoder& encoder, const Char* name) {
-    std::FILE* file = open_for_writing(name);
-    if (file == nullptr) return Status::cannot_open;
-    return emit_and_close(encoder, file, false) ? Status::ok : Status::write_failed;
-}
-
-template <class Char>
-Status write_beside_and_rename(BmpEncoder& encoder, const Char* target) {
-    RawArray<Char> temporary;
-    std::FILE* file = nullptr;
-    const Status created = create_temporary_beside(target, temporary, file);
-    if (created != Status::ok) return created;
-    copy_permissions(file, target);
-    if (emit_and_close(encoder, file, true) && replace_file(temporary.get(), target)) return Status::ok;
-    remove_file(temporary.get());
-    return Status::write_failed;
 }
 
 }  // namespace
 
+Status write_failure(Status status, WriteInfo& info, int error, const char* detail) {
+    info.system_error = error;
+    info.detail = detail != nullptr ? detail : detail_of(error);
+    return status;
+}
+
+int emit_and_flush(BmpEncoder& encoder, std::FILE* stream, RawArray<char>& buffer) {
+    if (encoder.file_bytes() > write_buffer_bytes / 4 && (buffer = allocate_array<char>(write_buffer_bytes))) {
+        std::setvbuf(stream, buffer.get(), _IOFBF, write_buffer_bytes);
+    }
+    errno = 0;
+    if (encoder.emit(stream_sink, stream) && std::fflush(stream) == 0) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
 template <class Char>
-Status write_named_file(const BmpImage& image, const Char* name, const WriteOptions& options) {
+Status write_in_place(BmpEncoder& encoder, const Char* name, WriteInfo& info) {
+    errno = 0;
+    std::FILE* file = open_for_writing(name);
+    if (file == nullptr) return write_failure(Status::cannot_open, info, errno);
+    RawArray<char> buffer;
+    int error = emit_and_flush(encoder, file, buffer);
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);
+}
+
+template <class Char>
+Status write_named_file(const BmpImage& image, const Char* name, const WriteOptions& options, WriteInfo* info) {
+    WriteInfo ignored;
+    WriteInfo& out = info != nullptr ? *info : ignored;
+    out = WriteInfo{};
     if (name == nullptr) return Status::invalid_argument;
     BmpEncoder encoder;
     const Status prepared = encoder.prepare(image, options);
     if (prepared != Status::ok) return prepared;
-    return options.replace == Replace::atomic ? write_beside_and_rename(encoder, name)
-                                              : write_in_place(encoder, name);
+    return options.replace == Replace::atomic ? write_atomically(encoder, name, out)
+                                              : write_in_place(encoder, name, out);
 }
 
-template Status write_named_file<char>(const BmpImage&, const char*, const WriteOptions&);
+template Status write_named_file<char>(const BmpImage&, const char*, const WriteOptions&, WriteInfo*);
+template Status write_in_place<char>(BmpEncoder&, const char*, WriteInfo&);
 #ifdef _WIN32
-template Status write_named_file<wchar_t>(const BmpImage&, const wchar_t*, const WriteOptions&);
+template Status write_named_file<wchar_t>(const BmpImage&, const wchar_t*, const WriteOptions&, WriteInfo*);
+template Status write_in_place<wchar_t>(BmpEncoder&, const wchar_t*, WriteInfo&);
 #endif
 
 }  // namespace tamrik::detail

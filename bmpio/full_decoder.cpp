@@ -7,6 +7,8 @@
 #include "bmpio/header_parser.h"
 #include "bmpio/os2_headers.h"
 #include "bmpio/read_rules.h"
+#include "bmpio/refusals.h"
+#include "bmpio/rle_scan.h"
 #include "bmpio/row_unpackers.h"
 #include "image/bit_depths.h"
 
@@ -17,47 +19,54 @@ namespace {
 // gives it; nothing outside the table is read.
 constexpr Pixel past_table{0, 0, 0, 255};
 
-bool is_rle(std::uint32_t compression) { return compression == bi_rle8 || compression == bi_rle4; }
-
 // ok, or the refusal of a layout the decoder does not take, with its reason.
 Status check_format(const ParsedHeader& h, ReadInfo& info) {
-    const auto refuse_as = [&info](Status status, const char* detail) {
-        info.detail = detail;
-        return status;
-    };
     const std::uint32_t c = h.compression();
     const std::uint32_t depth = h.depth();
     const bool os2 = h.kind == HeaderKind::os2_v2;
-    if ((os2 && c == os2_huffman_1d) || (c == bi_bitfields && depth == 1)) {
-        return refuse_as(Status::unsupported, "Huffman 1D compression");
-    }
-    if (os2 && c == os2_rle24) return refuse_as(Status::unsupported, "RLE24 compression");
-    if (c == bi_jpeg) return refuse_as(Status::unsupported, "JPEG compression");
-    if (c == bi_png) return refuse_as(Status::unsupported, "PNG compression");
-    if (c >= 11 && c <= 13) return refuse_as(Status::unsupported, "CMYK compression");
-    if (c != bi_rgb && !is_rle(c) && !has_bit_fields(c)) return refuse_as(Status::unsupported, "unknown compression");
-    if (depth == 64) return refuse_as(Status::unsupported, "64 bits per pixel");
+    if ((os2 && c == os2_huffman_1d) || (c == bi_bitfields && depth == 1)) return refuse_for(info, refusal::huffman_1d);
+    if (os2 && c == os2_rle24) return refuse_for(info, refusal::rle24);
+    if (c == bi_jpeg) return refuse_for(info, refusal::jpeg);
+    if (c == bi_png) return refuse_for(info, refusal::png);
+    if (is_cmyk(c)) return refuse_for(info, refusal::cmyk);
+    if (c != bi_rgb && !is_rle(c) && !has_bit_fields(c)) return refuse_for(info, refusal::unknown_compression);
+    if (depth == 64) return refuse_for(info, refusal::sixty_four_bits);
     // 2 bits beside the image's own depths: such an image is held at 4.
     if (depth != 2 && !is_valid_bit_depth(static_cast<std::int32_t>(depth))) {
-        return refuse_as(Status::bad_header, "impossible bits per pixel");
+        return refuse_for(info, refusal::impossible_bits);
     }
-    if (c == bi_rle8 && depth != 8) return refuse_as(Status::bad_header, "RLE8 at a depth other than 8 bits");
-    if (c == bi_rle4 && depth != 4) return refuse_as(Status::bad_header, "RLE4 at a depth other than 4 bits");
-    if (has_bit_fields(c) && depth == 24) return refuse_as(Status::unsupported, "bit fields at 24 bits");
-    if (has_bit_fields(c) && depth != 16 && depth != 32) {
-        return refuse_as(Status::bad_header, "bit fields at a palette depth");
-    }
-    if (h.width <= 0) return refuse_as(Status::bad_header, "width below 1");
-    if (h.height <= 0) return refuse_as(Status::bad_header, "height below 1");
+    if (c == bi_rle8 && depth != 8) return refuse_for(info, refusal::rle8_depth);
+    if (c == bi_rle4 && depth != 4) return refuse_for(info, refusal::rle4_depth);
+    if (has_bit_fields(c) && depth == 24) return refuse_for(info, refusal::bit_fields_24);
+    if (has_bit_fields(c) && depth != 16 && depth != 32) return refuse_for(info, refusal::bit_fields_palette_depth);
+    if (h.width <= 0) return refuse_for(info, refusal::width_below_1);
+    if (h.height <= 0) return refuse_for(info, refusal::height_below_1);
     return Status::ok;
 }
 
-// The least number of pixel-data bytes the header announces: every stored
-// row, or for RLE two bytes for each 255 pixels (one run of the longest).
-std::uint64_t least_data_bytes(const ParsedHeader& h) {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-    if (is_rle(h.compression())) return (pixels + 254) / 255 * 2;
-    return row_stride(h.width, static_cast<std::int32_t>(h.depth())) * static_cast<std::uint64_t>(h.height);
+// The pixel-data bytes that stored rows need: every row but the last
+// whole, and of the last its pixels (its padding may be missing).
+std::uint64_t least_row_bytes(const ParsedHeader& h) {
+    const std::int32_t depth = static_cast<std::int32_t>(h.depth());
+    const std::uint64_t pixels_bits = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(depth);
+    return row_stride(h.width, depth) * (static_cast<std::uint64_t>(h.height) - 1) + (pixels_bits + 7) / 8;
+}
+
+// Whether the RLE data from the source's position reaches its end before
+// the source does, in one pass of a fixed buffer; the source is back at its
+// position afterwards. A source of unknown size cannot be passed twice and
+// is decoded as it comes.
+bool rle_data_complete(const ParsedHeader& h, ByteSource& source) {
+    if (!source.known()) return true;
+    const ByteSource::Mark start = source.mark();
+    RleScan scan(h.height, h.compression() == bi_rle4);
+    std::uint8_t buffer[std::size_t{16} << 10];
+    for (std::size_t got = sizeof buffer; got == sizeof buffer && !scan.complete();) {
+        got = source.read(buffer, sizeof buffer);
+        scan.feed(buffer, got);
+    }
+    source.rewind(start);
+    return scan.complete();
 }
 
 // Entries the table holds: biClrUsed where it is set and fits the depth,
@@ -74,7 +83,7 @@ std::uint32_t table_entries(const ParsedHeader& h) {
 void read_palette(const ParsedHeader& h, ByteSource& source, Pixel palette[256]) {
     std::fill_n(palette, 256, past_table);
     const std::uint32_t n = table_entries(h);
-    std::uint8_t bytes[4 * 256];
+    std::uint8_t bytes[entry_bytes * 256];
     const std::size_t got = source.read(bytes, n * h.entry_bytes) / h.entry_bytes;
     for (std::size_t k = 0; k < got; ++k) {
         const std::uint8_t* e = bytes + k * h.entry_bytes;
@@ -83,7 +92,7 @@ void read_palette(const ParsedHeader& h, ByteSource& source, Pixel palette[256])
 }
 
 bool is_bgra(const std::uint32_t* m) {
-    return m[0] == 0x00FF0000 && m[1] == 0x0000FF00 && m[2] == 0x000000FF;
+    return m[0] == red_mask_8888 && m[1] == green_mask_8888 && m[2] == blue_mask_8888;
 }
 
 // The stored rows after the table, in the way the depth and compression
@@ -93,16 +102,18 @@ std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFo
                        ByteSource& source, int threads) {
     const std::int32_t depth = static_cast<std::int32_t>(h.depth());
     const std::size_t stored = static_cast<std::size_t>(row_stride(image.width(), depth));
+    const std::size_t pixel_bytes =
+        static_cast<std::size_t>((static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
     StoredRows rows;
     if (!rows.allocate(depth == 2 ? row_stride(image.width(), 4) : stored, image.height(), h.top_down)) return -1;
     const TilePlan plan = plan_tiles(requested_threads(threads), rows.stride(), image.height(),
                                      static_cast<std::uint64_t>(stored) * static_cast<std::uint64_t>(image.height()));
     const auto read = [&](auto convert) {
         if (plan.threads >= 2) {
-            const std::int32_t done = read_stored_rows_threaded(source, rows, stored, plan, convert);
+            const std::int32_t done = read_stored_rows_threaded(source, rows, stored, pixel_bytes, plan, convert);
             if (done >= 0) return done;
         }
-        return read_stored_rows(source, rows, stored, convert);
+        return read_stored_rows(source, rows, stored, pixel_bytes, convert);
     };
     if (depth == 2) {
         return read([&](const RowTile& tile) {
@@ -112,7 +123,7 @@ std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFo
     }
     if (depth <= 8) return read([&](const RowTile& tile) { unpack_tile(image, tile); });
     const bool direct = depth == 24 || (depth == 32 && (!has_bit_fields(h.compression()) || is_bgra(fields.mask)));
-    if (direct && depth == 32 && fields.alpha && fields.mask[3] == 0xFF000000) {
+    if (direct && depth == 32 && fields.alpha && fields.mask[3] == alpha_mask_8888) {
         return read([&](const RowTile& tile) { unpack_tile(image, tile); });
     }
     if (direct && !fields.alpha) {
@@ -125,6 +136,24 @@ std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFo
 
 }  // namespace
 
+Status accept_header(const ParsedHeader& h, const ReadOptions& options, BitFieldsFormat& fields, ReadInfo& info) {
+    const Status format = check_format(h, info);
+    if (format != Status::ok) return format;
+    if (h.depth() == 16 || h.depth() == 32) {
+        const Status masks = bit_fields_format(h, fields, info);
+        if (masks != Status::ok) return masks;
+    }
+    if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) > pixel_limit_of(options)) {
+        return refuse_for(info, refusal::too_many_pixels);
+    }
+    if (h.off_bits < h.table_start) return refuse_for(info, refusal::data_inside_headers);
+    return Status::ok;
+}
+
+std::uint64_t stored_data_bytes(const ParsedHeader& h) {
+    return row_stride(h.width, static_cast<std::int32_t>(h.depth())) * static_cast<std::uint64_t>(h.height);
+}
+
 Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options, ReadInfo* info_out) {
     ReadInfo local;
     ReadInfo& info = info_out != nullptr ? *info_out : local;
@@ -136,34 +165,22 @@ Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options
 
     // The resolution is taken before any test, so refused files keep it.
     image.set_pels_per_meter(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);
-    const Status format = check_format(h, info);
-    if (format != Status::ok) return refuse(image, format);
     BitFieldsFormat fields{};
-    if (h.depth() == 16 || h.depth() == 32) {
-        const char* why = "";
-        if (!bit_fields_format(h, fields, why)) {
-            info.detail = why;
-            return refuse(image, Status::bad_header);
-        }
-    }
-    const std::uint64_t limit = pixel_limit_of(options);
-    if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) > limit) {
-        return refuse(image, Status::too_many_pixels);
-    }
-    if (h.off_bits < h.table_start) {
-        info.detail = "pixel data inside the headers";
-        return refuse(image, Status::bad_header);
-    }
+    const Status accepted = accept_header(h, options, fields, info);
+    if (accepted != Status::ok) return refuse(image, accepted);
 
     Pixel palette[256];
     const bool indexed = h.depth() <= 8;
     if (indexed) read_palette(h, source, palette);
     const std::uint64_t taken = h.table_start + (indexed ? std::uint64_t{table_entries(h)} * h.entry_bytes : 0);
     source.skip(h.off_bits - taken);
-    // A header announcing more than the file holds costs no pixel memory.
-    if (source.known() && !options.allow_truncated && source.remaining() < least_data_bytes(h)) {
-        info.detail = "pixel data shorter than the header announces";
-        return refuse(image, Status::bad_header);
+    // Data that cannot make the whole file costs no pixel memory.
+    if (!options.allow_truncated) {
+        if (is_rle(h.compression())) {
+            if (!rle_data_complete(h, source)) return refuse(image, refuse_for(info, refusal::rle_data_short));
+        } else if (source.known() && source.remaining() < least_row_bytes(h)) {
+            return refuse(image, refuse_for(info, refusal::data_short));
+        }
     }
 
     // 2-bit images are held at 4 bits with the file's colours.

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 #include "bmpio/byte_source.h"
+#include "bmpio/decode_parts.h"
+#include "bmpio/header_parser.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik::detail {
@@ -12,5 +17,18 @@ namespace tamrik::detail {
 // the colour of entry 0 (black without a colour table). The image states
 // of refusals are those of read_file. info may be null.
 Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options, ReadInfo* info);
+
+// The same on a stream of unknown size (a pipe, a FIFO, a socket): the
+// bytes the decoder can use are read into memory first, growing with the
+// data that arrives and never past what the header can use, and decoded
+// as memory, so that the outcome is that of the same bytes from a file.
+Status read_full_from_stream(BmpImage& image, std::FILE* stream, const ReadOptions& options, ReadInfo* info);
+
+// ok, or the refusal of a parsed header before any pixel data is read;
+// fields gets the masks of a 16- or 32-bit file.
+Status accept_header(const ParsedHeader& header, const ReadOptions& options, BitFieldsFormat& fields, ReadInfo& info);
+
+// The bytes of every stored row of an uncompressed file.
+std::uint64_t stored_data_bytes(const ParsedHeader& header);
 
 }  // namespace tamrik::detail

@@ -7,34 +7,14 @@
 #include "bmpio/byte_order.h"
 #include "bmpio/header_codec.h"
 #include "bmpio/os2_headers.h"
-
-namespace tamrik::detail {
-namespace {
-
-// The longest info header whose fields mean anything here (V5); the bytes
-// of a longer one are passed over.
-constexpr std::uint32_t v5_header_size = 124;
-// In headers of 52 bytes and more the masks lie inside the header, after
-// the 40-byte fields.
-constexpr std::uint32_t rgb_masks_end = 52;
-constexpr std::uint32_t alpha_mask_end = 56;
-
-Status bad(ReadInfo& info, const char* detail) {
-    info.detail = detail;
-    return Status::bad_header;
-}
-
-}  // namespace
-
-}  // namespace tamrik::detail
+#include "bmpio/refusals.h"
 
 namespace tamrik {
 
 InfoHeaderKind info_header_kind(std::uint32_t size) noexcept {
-    if (size == 40 || size == 52 || size == 56 || size == 108 || size >= detail::v5_header_size)
-        return InfoHeaderKind::windows;
-    if (size == detail::os2_v1_header_size) return InfoHeaderKind::os2_v1;
-    if (size >= 16 && size <= 64) return InfoHeaderKind::os2_v2;
+    if (is_windows_header_size(size)) return InfoHeaderKind::windows;
+    if (size == os2_v1_header_size) return InfoHeaderKind::os2_v1;
+    if (size >= os2_v2_least_header_size && size <= os2_v2_largest_header_size) return InfoHeaderKind::os2_v2;
     return InfoHeaderKind::unknown;
 }
 
@@ -43,22 +23,22 @@ InfoHeaderKind info_header_kind(std::uint32_t size) noexcept {
 namespace tamrik::detail {
 
 Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderRules rules) {
-    std::uint8_t bytes[file_header_size + v5_header_size] = {};
+    std::uint8_t bytes[file_header_size + v5_info_header_size] = {};
     std::size_t got = source.read(bytes, file_header_size + 4);
     const bool file_complete = decode_file_header(bytes, got, h.file);
     if (h.file.bfType != bmp_signature) return Status::not_bmp;
-    if (!file_complete || got < file_header_size + 4) return bad(info, "header cut short");
+    if (!file_complete || got < file_header_size + 4) return refuse_for(info, refusal::header_cut_short);
     h.info.biSize = get_le32(bytes + file_header_size);
     info.header_size = h.info.biSize;
     const std::uint32_t size = rules == HeaderRules::info_40 ? info_header_size : h.info.biSize;
 
     h.kind = info_header_kind(size);
-    if (h.kind == HeaderKind::unknown) return bad(info, "unknown info header size");
+    if (h.kind == HeaderKind::unknown) return refuse_for(info, refusal::unknown_header_size);
 
-    const std::uint32_t kept = std::min(size, v5_header_size);
+    const std::uint32_t kept = std::min(size, v5_info_header_size);
     std::uint8_t* const in = bytes + file_header_size;
     const std::size_t rest = source.read(in + 4, kept - 4);
-    if (rest < kept - 4) return bad(info, "header cut short");
+    if (rest < kept - 4) return refuse_for(info, refusal::header_cut_short);
     source.skip(size - kept);
     h.position = std::uint64_t{file_header_size} + size;
 
@@ -83,13 +63,13 @@ Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderR
 
     if (rules == HeaderRules::any && h.kind == HeaderKind::windows && has_bit_fields(h.info.biCompression)) {
         const std::uint32_t count = h.info.biCompression == bi_alphabitfields ? 4 : 3;
-        if (size >= rgb_masks_end) {
+        if (size >= v2_info_header_size) {
             for (std::uint32_t c = 0; c < 3; ++c) h.masks[c] = get_le32(in + info_header_size + 4 * c);
-            if (size >= alpha_mask_end) h.masks[3] = get_le32(in + info_header_size + 12);
+            if (size >= v3_info_header_size) h.masks[3] = get_le32(in + info_header_size + bit_field_mask_bytes);
         } else {
             // A 40-byte header is followed by the masks.
             std::uint8_t masks[16];
-            if (source.read(masks, 4 * count) < 4 * count) return bad(info, "bit-field masks cut short");
+            if (source.read(masks, 4 * count) < 4 * count) return refuse_for(info, refusal::masks_cut_short);
             for (std::uint32_t c = 0; c < count; ++c) h.masks[c] = get_le32(masks + 4 * c);
             h.position += 4 * count;
         }

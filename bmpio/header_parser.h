@@ -20,15 +20,6 @@ using HeaderKind = InfoHeaderKind;
 // nothing after it (the strict reader's rule). any: biSize decides.
 enum class HeaderRules : std::uint8_t { any, info_40 };
 
-constexpr std::uint32_t bi_jpeg = 4;
-constexpr std::uint32_t bi_png = 5;
-constexpr std::uint32_t bi_alphabitfields = 6;
-
-// Masks give the channels: three (bit fields) or four (alpha bit fields).
-constexpr bool has_bit_fields(std::uint32_t compression) {
-    return compression == bi_bitfields || compression == bi_alphabitfields;
-}
-
 struct ParsedHeader {
     // The fields as the file holds them, widened to the 40-byte records; a
     // field that a short header lacks keeps the record's own value.
@@ -40,7 +31,7 @@ struct ParsedHeader {
     bool top_down = false;
     // Red, green, blue, alpha; set only with bit-field compression.
     std::uint32_t masks[4] = {0, 0, 0, 0};
-    std::uint32_t entry_bytes = 4;      // a colour-table entry: 3 bytes in OS/2 1.x files
+    std::uint32_t entry_bytes = tamrik::entry_bytes;  // 3 in OS/2 1.x files
     std::uint64_t table_start = 0;      // where the colour table begins
     std::uint64_t position = 0;         // bytes taken from the source
     std::uint64_t off_bits = 0;         // where the pixel data begins

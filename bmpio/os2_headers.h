@@ -7,15 +7,11 @@
 
 #include <cstdint>
 
+#include "bmpio/bmp_format.h"
 #include "bmpio/byte_order.h"
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik::detail {
-
-constexpr std::uint32_t os2_v1_header_size = 12;
-constexpr std::uint32_t os2_v1_entry_bytes = 3;
-constexpr std::uint32_t os2_huffman_1d = 3;  // where Windows has bit fields
-constexpr std::uint32_t os2_rle24 = 4;       // where Windows has JPEG
 
 // The fields after biSize of a 12-byte header; the others stay as they were.
 inline void decode_os2_v1(const std::uint8_t* in, BmpInfoHeader& info) {

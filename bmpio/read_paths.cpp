@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "bmpio/file_system.h"
+#include "bmpio/read_opening.h"
 #include "tamrik/bmp_paths.h"
 
 namespace tamrik {
@@ -9,11 +11,10 @@ namespace tamrik {
 // stream library's narrow names reach only the files of the ANSI code page.
 Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options, ReadInfo* info) {
 #ifdef _WIN32
-    // A stream that did not open is read as a file that does not open.
+    errno = 0;
     std::FILE* stream = detail::open_for_reading(path.c_str());
-    const Status status = read_bmp(image, stream, options, info);
-    if (stream != nullptr) std::fclose(stream);
-    return status;
+    if (stream == nullptr) return detail::cannot_open(image, info, errno, detail::names_folder(path.c_str()));
+    return detail::read_opened(image, stream, options, info);
 #else
     return read_bmp(image, path.c_str(), options, info);
 #endif

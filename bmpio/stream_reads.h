@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tamrik/bmp_io.h"
+#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik {
 

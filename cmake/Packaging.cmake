@@ -1,6 +1,7 @@
-# cmake --install: the module, the CLI, the static image library with its
-# headers, a CMake package (find_package(TamrikBMP) gives Tamrik::bmp and
-# Tamrik::TamrikBMPVector) and a pkg-config file (tamrik-bmp).
+# cmake --install: the module, the CLI, the image library (static, or shared
+# with BUILD_SHARED_LIBS) with its headers, a CMake package
+# (find_package(TamrikBMP) gives Tamrik::bmp and Tamrik::TamrikBMPVector), a
+# pkg-config file (tamrik-bmp) and the licence.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -20,11 +21,14 @@ target_compile_features(tamrik_bmp PUBLIC cxx_std_17)
 set_target_properties(tamrik_bmp PROPERTIES EXPORT_NAME bmp)
 
 install(TARGETS tamrik_bmp EXPORT TamrikBMPTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS TamrikBMPVector EXPORT TamrikBMPTargets
   LIBRARY DESTINATION ${tamrik_module_dir})
 install(DIRECTORY include/tamrik DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TARGET vec2bmp)
   install(TARGETS vec2bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -51,6 +55,11 @@ install(FILES ${PROJECT_BINARY_DIR}/TamrikBMPConfig.cmake ${PROJECT_BINARY_DIR}/
 # can be installed anywhere (cmake --install --prefix).
 file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+# A program using the Windows DLL imports its functions.
+set(pc_cflags "")
+if(BUILD_SHARED_LIBS AND WIN32)
+  set(pc_cflags " -DTAMRIK_BMP_DLL")
+endif()
 configure_file(cmake/tamrik-bmp.pc.in ${PROJECT_BINARY_DIR}/tamrik-bmp.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tamrik-bmp.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

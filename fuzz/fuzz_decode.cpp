@@ -1,10 +1,13 @@
-// The full decoder (Formats::all) on fuzzed bytes from memory, held against
-// the plain model in tests/reference_decoder: the same status, image,
-// colour table, pixels, resolution and alpha flag. A header refused for
-// announcing more data than the bytes hold is decoded again with
-// allow_truncated.
+// The full decoder (Formats::all, the default) on fuzzed bytes from memory,
+// held against the plain model in tests/reference_decoder: the same status,
+// image, colour table, pixels, resolution and alpha flag; and from a stream
+// of unknown size (a memory stream, read into memory first as a pipe is),
+// the same outcome. A header refused for announcing more data than the
+// bytes hold is decoded again with allow_truncated.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -40,6 +43,21 @@ tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool
     const tamrik::Status status = tamrik::read_bmp(image, data, size, options, &info);
     check_invariants(image);
     FUZZ_CHECK(tamrik_test::compare_with_model(e, status, image, info).empty());
+#if defined(__unix__)
+    // fmemopen takes no empty buffer on every C library.
+    if (size > 0) {
+        std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+        FUZZ_CHECK(stream != nullptr);
+        BmpImage streamed;
+        make_earlier(streamed);
+        tamrik::ReadInfo streamed_info;
+        FUZZ_CHECK(tamrik::read_bmp(streamed, stream, options, &streamed_info) == status);
+        std::fclose(stream);
+        FUZZ_CHECK(same_content(streamed, image));
+        FUZZ_CHECK(std::strcmp(streamed_info.detail, info.detail) == 0);
+        FUZZ_CHECK(streamed.x_pels_per_meter() == image.x_pels_per_meter());
+    }
+#endif
     if (status == tamrik::Status::not_bmp) {
         BmpImage earlier;
         make_earlier(earlier);

@@ -6,6 +6,7 @@
 
 #include "bmpio/header_codec.h"
 #include "fuzz_support.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "tamrik/header_inspection.h"
 
 using namespace tamrik_fuzz;

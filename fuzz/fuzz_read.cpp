@@ -11,6 +11,7 @@
 #include "bmpio/bmp_layout.h"
 #include "fuzz_support.h"
 #include "reference_reader.h"
+#include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
@@ -20,6 +21,9 @@ using tamrik::Status;
 using namespace tamrik_fuzz;
 
 namespace {
+
+// The rules of BmpImage::read_file, which the model describes.
+const tamrik::ReadOptions strict = tamrik_test::strict_options();
 
 // The earlier state of the image a read replaces.
 void make_earlier(BmpImage& image) {
@@ -74,7 +78,7 @@ void check_round_trip(const BmpImage& image) {
     FUZZ_CHECK(tamrik::compute_layout(image.width(), image.height(), image.bit_depth(), layout));
     FUZZ_CHECK(bytes.size() == layout.file_bytes);
     BmpImage again;
-    FUZZ_CHECK(tamrik::read_bmp(again, bytes.data(), bytes.size()) == Status::ok);
+    FUZZ_CHECK(tamrik::read_bmp(again, bytes.data(), bytes.size(), strict) == Status::ok);
     FUZZ_CHECK(again.bit_depth() == image.bit_depth());
     FUZZ_CHECK(again.width() == image.width() && again.height() == image.height());
     for (std::int32_t n = 0; image.has_color_table() && n < image.color_count(); ++n) {
@@ -113,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     BmpImage from_memory;
     make_earlier(from_memory);
-    check_outcome(expected, tamrik::read_bmp(from_memory, data, size), from_memory);
+    check_outcome(expected, tamrik::read_bmp(from_memory, data, size, strict), from_memory);
 
     // The file form reads through the stream library, which the memory
     // form must match; the bool operation is true exactly for an image.
@@ -121,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(path, data, size);
     BmpImage from_file;
     make_earlier(from_file);
-    check_outcome(expected, tamrik::read_bmp(from_file, path.c_str()), from_file);
+    check_outcome(expected, tamrik::read_bmp(from_file, path.c_str(), strict), from_file);
     BmpImage from_bool;
     make_earlier(from_bool);
     FUZZ_CHECK(from_bool.read_file(path.c_str()) == tamrik::has_image(expected.status));

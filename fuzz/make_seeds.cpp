@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
-using Bytes = std::vector<std::uint8_t>;
+using tamrik_test::Bytes;
+using tamrik_test::put32;
 
 namespace {
 
@@ -42,35 +44,20 @@ Bytes load(const std::string& path) {
     return bytes;
 }
 
-void put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-
 // 54 header bytes from the fields that vary, then the payload.
 Bytes bmp(std::uint32_t off_bits, std::uint32_t info_size, std::int32_t width, std::int32_t height,
           std::uint16_t bits, std::uint32_t compression, const Bytes& payload) {
-    Bytes b;
-    put16(b, 0x4D42);
-    put32(b, static_cast<std::uint32_t>(54 + payload.size()));
-    put32(b, 0);
-    put32(b, off_bits);
-    put32(b, info_size);
-    put32(b, static_cast<std::uint32_t>(width));
-    put32(b, static_cast<std::uint32_t>(height));
-    put16(b, 1);
-    put16(b, bits);
-    put32(b, compression);
-    put32(b, 0);
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
+    tamrik_test::BmpFixture f;
+    f.file_size = static_cast<std::uint32_t>(54 + payload.size());
+    f.off_bits = off_bits;
+    f.info_size = info_size;
+    f.width = width;
+    f.height = height;
+    f.bit_count = bits;
+    f.compression = compression;
+    f.x_pels = f.y_pels = 2835;
+    f.payload = payload;
+    return f.bytes();
 }
 
 void writer_seeds() {

@@ -14,8 +14,8 @@ fi
 build=$(cd "$1" && pwd)
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(read inspect vec2bmp rescale copies)
 src=$(cd "$(dirname "$0")/.." && pwd)
+[ ${#harnesses[@]} -gt 0 ] || mapfile -t harnesses < <(grep -E '^[a-z0-9_]+$' "$src/fuzz/targets.txt")
 mkdir -p "$build/fuzz-logs"
 
 for h in "${harnesses[@]}"; do

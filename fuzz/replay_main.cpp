@@ -2,11 +2,14 @@
 // on the command line, and every file under every folder named (sorted, so
 // runs repeat). A broken check aborts; a clean run exits 0. Folders that do
 // not exist count as empty, so a harness without saved crashes replays
-// nothing.
+// nothing; but the folder after --corpus (the public BMP corpus) must exist
+// when TAMRIK_REQUIRE_CORPUS=1 is set.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,9 +24,17 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> inputs;
+    const char* require = std::getenv("TAMRIK_REQUIRE_CORPUS");
+    const bool corpus_required = require != nullptr && std::strcmp(require, "1") == 0;
     for (int k = 1; k < argc; ++k) {
+        const bool corpus = std::strcmp(argv[k], "--corpus") == 0 && k + 1 < argc;
+        if (corpus) ++k;
         const fs::path named = argv[k];
         std::error_code error;
+        if (corpus && corpus_required && !fs::is_directory(named, error)) {
+            std::fprintf(stderr, "%s: BMP corpus not found (required)\n", argv[k]);
+            return 1;
+        }
         if (fs::is_directory(named, error)) {
             for (const auto& entry : fs::recursive_directory_iterator(named)) {
                 const std::string leaf = entry.path().filename().string();

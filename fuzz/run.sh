@@ -5,18 +5,20 @@
 #   BUILD_DIR  a build of the fuzz preset (cmake --workflow --preset fuzz)
 #   SECONDS    time per target (libFuzzer's -max_total_time)
 #   JOBS       targets run at once (default 1)
-#   HARNESS    some of: read inspect vec2bmp rescale copies decode (default all)
+#   HARNESS    some of the names in fuzz/targets.txt (default all)
 # Extra libFuzzer options go in FUZZ_FLAGS, e.g. FUZZ_FLAGS=-fork=4 for four
 # processes per target. The targets' scratch files go in TMPDIR: /dev/shm
 # speeds up the ones that write files (read, vec2bmp).
-# The growing corpus of each target stays in BUILD_DIR/fuzz-corpus/<harness>,
-# so later runs continue from it. A crash leaves its input in
+# Each target starts from the generated seeds, the committed corpus
+# tests/fuzz_corpus/<harness>/ and the saved crash inputs. The growing corpus
+# of each target stays in BUILD_DIR/fuzz-corpus/<harness>, so later runs
+# continue from it. A crash leaves its input in
 # BUILD_DIR/fuzz-artifacts/<harness>/ and makes the script fail; keep it
 # under tests/fuzz_crashes/<harness>/ once the fault is fixed.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -24,8 +26,8 @@ seconds=$2
 jobs=${3:-1}
 shift $(($# < 3 ? $# : 3))
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(read inspect vec2bmp rescale copies decode)
 src=$(cd "$(dirname "$0")/.." && pwd)
+[ ${#harnesses[@]} -gt 0 ] || mapfile -t harnesses < <(grep -E '^[a-z0-9_]+$' "$src/fuzz/targets.txt")
 bmpsuite=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}
 
 # Runs for other targets may go on beside this one: only this run's logs
@@ -52,6 +54,7 @@ run_one() {
         vec2bmp) seeds+=("$src/examples") ;;
     esac
     [ -d "$src/tests/fuzz_crashes/$h" ] && seeds+=("$src/tests/fuzz_crashes/$h")
+    [ -d "$src/tests/fuzz_corpus/$h" ] && seeds+=("$src/tests/fuzz_corpus/$h")
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/bin/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" ${FUZZ_FLAGS:-} "${options[@]}" "$corpus" "${seeds[@]}" \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bmp_fixture.h"
+#include "strict_options.h"
 #include "tamrik/bmp.h"
 #include "test_files.h"
 #include "test_pixels.h"
@@ -140,9 +141,9 @@ TEST(AlphaRule, ReadsCarryAlphaOnlyWhereTheFullDecoderFindsIt) {
     // The strict reader still stores the fourth bytes, as read_file does.
     BmpImage image;
     const Bytes palette = file_palette(), rgb32 = file_32_rgb();
-    ASSERT_EQ(tamrik::read_bmp(image, palette.data(), palette.size()), Status::ok);
+    ASSERT_EQ(tamrik::read_bmp(image, palette.data(), palette.size(), tamrik_test::strict_options()), Status::ok);
     EXPECT_EQ(image.get_pixel(1, 0), rgb(128, 128, 128, 128));
-    ASSERT_EQ(tamrik::read_bmp(image, rgb32.data(), rgb32.size()), Status::ok);
+    ASSERT_EQ(tamrik::read_bmp(image, rgb32.data(), rgb32.size(), tamrik_test::strict_options()), Status::ok);
     EXPECT_EQ(image.get_pixel(0, 0), rgb(30, 20, 10, 7));
 }
 
@@ -173,7 +174,7 @@ TEST(AlphaRule, OperationsThatMakeNewPixelsDropIt) {
     BmpFixture top_down;
     top_down.height = -1;
     const Bytes bad = top_down.bytes();
-    EXPECT_EQ(tamrik::read_bmp(refused, bad.data(), bad.size()), Status::unsupported);
+    EXPECT_EQ(tamrik::read_bmp(refused, bad.data(), bad.size(), tamrik_test::strict_options()), Status::unsupported);
     EXPECT_FALSE(refused.has_alpha());
 
     // A refusal that leaves the image alone leaves its flag too, and so do

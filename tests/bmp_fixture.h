@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "test_files.h"
+#include "test_bytes.h"
 
 namespace tamrik_test {
 
@@ -28,8 +28,5 @@ struct BmpFixture {
 
     Bytes bytes() const;
 };
-
-void put16(Bytes& out, std::uint16_t v);
-void put32(Bytes& out, std::uint32_t v);
 
 }  // namespace tamrik_test

@@ -1,5 +1,5 @@
 // For the corpus manifest's script: decodes files with the full decoder
-// and the strict reader and prints one manifest line per file
+// (the default options) and the strict reader and prints one manifest line per file
 //   NAME FULL_STATUS WIDTH HEIGHT RGBA_HASH STRICT_STATUS DETAIL
 // or, with --rgba FILE OUT, writes the full decoder's RGBA bytes to OUT.
 
@@ -8,14 +8,13 @@
 #include <string>
 
 #include "decode_digest.h"
+#include "strict_options.h"
 #include "tamrik/bmp_io.h"
 
 namespace {
 
 tamrik::Status decode_full(const char* path, tamrik::BmpImage& image, tamrik::ReadInfo& info) {
-    tamrik::ReadOptions options;
-    options.formats = tamrik::Formats::all;
-    return tamrik::read_bmp(image, path, options, &info);
+    return tamrik::read_bmp(image, path, {}, &info);
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
         tamrik::ReadInfo info;
         const tamrik::Status full = decode_full(path.c_str(), image, info);
         tamrik::BmpImage strict_image;
-        const tamrik::Status strict = tamrik::read_bmp(strict_image, path.c_str());
+        const tamrik::Status strict = tamrik::read_bmp(strict_image, path.c_str(), tamrik_test::strict_options());
         std::printf("%s %s %d %d %s %s %s\n", argv[k], tamrik_test::status_word(full), image.width(), image.height(),
                     tamrik_test::fnv1a_hex(tamrik_test::rgba_bytes(image)).c_str(), tamrik_test::status_word(strict),
                     *info.detail != '\0' ? info.detail : "-");

@@ -1,5 +1,6 @@
 // Every file of the public BMP corpus against tests/bmpsuite.manifest: the
-// full decoder's status, size and RGBA hash, and the strict reader's status.
+// full decoder's status, size and RGBA hash with the default options, and
+// the strict reader's status.
 // The manifest is read at run time, so every build compares pixels.
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "corpus.h"
 #include "decode_digest.h"
+#include "strict_options.h"
 #include "tamrik/bmp_io.h"
 
 namespace {
@@ -38,10 +41,10 @@ std::map<std::string, Expected> load_manifest() {
     return entries;
 }
 
-const std::string corpus_dir = TAMRIK_BMPSUITE_DIR;
+using tamrik_test::corpus_dir;
 
 TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
-    if (!std::filesystem::is_directory(corpus_dir)) GTEST_SKIP() << "BMP corpus not found at " << corpus_dir;
+    if (!std::filesystem::is_directory(corpus_dir)) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir);
     const std::map<std::string, Expected> manifest = load_manifest();
     ASSERT_FALSE(manifest.empty()) << "no manifest at " << TAMRIK_MANIFEST_PATH;
     std::size_t seen = 0;
@@ -55,9 +58,9 @@ TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
         const Expected& e = found->second;
         const std::string path = entry.path().string();
 
+        // The default options read with the full decoder.
         tamrik::BmpImage image;
-        tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
+        const tamrik::ReadOptions options;
         EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(image, path.c_str(), options)), e.full);
         EXPECT_EQ(image.width(), e.width);
         EXPECT_EQ(image.height(), e.height);
@@ -71,7 +74,7 @@ TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
         EXPECT_EQ(tamrik_test::fnv1a_hex(tamrik_test::rgba_bytes(from_memory)), e.hash);
 
         tamrik::BmpImage strict;
-        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str())), e.strict);
+        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str(), tamrik_test::strict_options())), e.strict);
     }
     EXPECT_EQ(seen, manifest.size()) << "the manifest lists files the corpus lacks";
 }

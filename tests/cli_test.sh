@@ -1,15 +1,16 @@
 #!/bin/sh
 # The vec2bmp host program: exit codes, messages and its conversion.
-# usage: cli_test.sh VEC2BMP SOURCE_DIR
+# usage: cli_test.sh VEC2BMP SOURCE_DIR VERSION
 set -u
 cli=$1
 src=$2
+version=$3
 . "$src/tests/cli_support.sh"
 
 expect 0 "--help" -- "$cli" --help
 grep -q "usage: vec2bmp" "$work/stdout" || { echo "FAIL: --help text"; failures=$((failures + 1)); }
 expect 0 "--version" -- "$cli" --version
-grep -qx "vec2bmp 1.0.0.1" "$work/stdout" || { echo "FAIL: --version text"; failures=$((failures + 1)); }
+grep -qx "vec2bmp $version" "$work/stdout" || { echo "FAIL: --version text"; failures=$((failures + 1)); }
 
 expect 2 "no arguments" -- "$cli"
 expect 2 "one argument" -- "$cli" a.pts

@@ -1,6 +1,7 @@
-// The full decoder (Formats::all): small files built here, hostile ones
-// among them, each with its status and the pixels its rule gives, and each
-// also held against the plain model of tests/reference_decoder.
+// The full decoder, which the default options read with: small files built
+// here, hostile ones among them, each with its status and the pixels its
+// rule gives, and each also held against the plain model of
+// tests/reference_decoder.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "reference_decoder.h"
+#include "strict_options.h"
 #include "test_files.h"
 #include "tamrik/bmp_io.h"
 
@@ -18,20 +21,14 @@ namespace {
 using tamrik::BmpImage;
 using tamrik::Pixel;
 using tamrik::Status;
-using Bytes = std::vector<std::uint8_t>;
+using tamrik_test::BmpFixture;
+using tamrik_test::Bytes;
+using tamrik_test::put16;
+using tamrik_test::put32;
 
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-// A Windows file: file header, info header of info_size bytes (the fields
-// after the first 40 zero, masks of a longer header at 40..55), then the
-// masks that follow a 40-byte header, the table and the pixel data.
+// A Windows file: file header, info header of info_size bytes, 40 or more
+// (the fields after the first 40 zero, masks of a longer header at 40..55),
+// then the masks that follow a 40-byte header, the table and the pixel data.
 struct FileFields {
     std::uint32_t info_size = 40;
     std::int32_t width = 1, height = 1;
@@ -44,32 +41,23 @@ struct FileFields {
 };
 
 Bytes build(const FileFields& s) {
-    Bytes info;
-    put32(info, s.info_size);
-    put32(info, static_cast<std::uint32_t>(s.width));
-    put32(info, static_cast<std::uint32_t>(s.height));
-    put16(info, 1);
-    put16(info, s.bits);
-    put32(info, s.compression);
-    put32(info, static_cast<std::uint32_t>(s.data.size()));
-    put32(info, 2835);
-    put32(info, 2835);
-    put32(info, s.colors_used);
-    put32(info, 0);
-    info.resize(s.info_size, 0);
-    Bytes tail;
-    for (const std::uint32_t m : s.masks) put32(tail, m);
-    for (const std::uint32_t e : s.table) put32(tail, e);
-    const std::uint32_t off = 14 + static_cast<std::uint32_t>(info.size() + tail.size());
-    Bytes file;
-    put16(file, 0x4D42);
-    put32(file, off + static_cast<std::uint32_t>(s.data.size()));
-    put32(file, 0);
-    put32(file, off);
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), tail.begin(), tail.end());
-    file.insert(file.end(), s.data.begin(), s.data.end());
-    return file;
+    BmpFixture f;
+    f.info_size = s.info_size;
+    f.width = s.width;
+    f.height = s.height;
+    f.bit_count = s.bits;
+    f.compression = s.compression;
+    f.size_image = static_cast<std::uint32_t>(s.data.size());
+    f.x_pels = f.y_pels = 2835;
+    f.colors_used = s.colors_used;
+    // The rest of a longer info header, zero; then the masks and the table.
+    f.payload.assign(s.info_size - 40, 0);
+    for (const std::uint32_t m : s.masks) put32(f.payload, m);
+    for (const std::uint32_t e : s.table) put32(f.payload, e);
+    f.off_bits = 54 + static_cast<std::uint32_t>(f.payload.size());
+    f.file_size = f.off_bits + static_cast<std::uint32_t>(s.data.size());
+    f.payload.insert(f.payload.end(), s.data.begin(), s.data.end());
+    return f.bytes();
 }
 
 // An OS/2 1.x file: 12-byte header, 3-byte table entries.
@@ -166,25 +154,51 @@ std::vector<Case> cases() {
                  }});
     c.push_back({"delta past the row end stops at it", build(rle8(4, 1, {0, 2, 200, 0, 3, 1, 0, 1})), Status::ok,
                  nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(3, 0), unset_entry0); }});
-    c.push_back({"absolute run past the data", build(rle8(8, 1, {0, 6, 1, 2, 1})), Status::truncated, nullptr,
+    // Data that ends before its end-of-bitmap code and its last row is
+    // refused before anything is allocated, or read as far as it goes.
+    c.push_back({"absolute run past the data is refused", build(rle8(8, 1, {0, 6, 1, 2, 1})), Status::bad_header,
+                 "RLE data ends before its end of bitmap", nullptr});
+    c.push_back({"... or truncated with allow_truncated", build(rle8(8, 1, {0, 6, 1, 2, 1})), Status::truncated,
+                 nullptr,
                  [](const BmpImage& im) {
                      EXPECT_EQ(im.get_pixel(0, 0), red);
                      EXPECT_EQ(im.get_pixel(1, 0), green);
                      EXPECT_EQ(im.get_pixel(3, 0), unset_entry0);
-                 }});
+                 },
+                 0, true});
     c.push_back({"absolute run past the row end is cut", build(rle8(2, 1, {0, 5, 1, 2, 1, 2, 1, 0, 0, 1})),
                  Status::ok, nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(1, 0), green); }});
     c.push_back({"endless end-of-line codes stop at the last row", build(rle8(3, 3, repeat({0, 0}, 100000))),
                  Status::ok, nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(1, 1), unset_entry0); }});
-    c.push_back({"RLE data without an end code is truncated", build(rle8(300, 2, {255, 1, 45, 1, 0, 0, 255, 2})),
-                 Status::truncated, nullptr, [](const BmpImage& im) {
+    c.push_back({"RLE data without an end code is refused", build(rle8(300, 2, {255, 1, 45, 1, 0, 0, 255, 2})),
+                 Status::bad_header, "RLE data ends before its end of bitmap", nullptr});
+    c.push_back({"... or truncated with allow_truncated", build(rle8(300, 2, {255, 1, 45, 1, 0, 0, 255, 2})),
+                 Status::truncated, nullptr,
+                 [](const BmpImage& im) {
                      EXPECT_EQ(im.get_pixel(299, 1), red);
                      EXPECT_EQ(im.get_pixel(0, 0), green);
                      EXPECT_EQ(im.get_pixel(299, 0), unset_entry0);
+                 },
+                 0, true});
+    c.push_back({"a delta cut short is refused", build(rle8(4, 4, {1, 1, 0, 2, 1})), Status::bad_header,
+                 "RLE data ends before its end of bitmap", nullptr});
+    // A whole file of any ratio of data to pixels is read.
+    c.push_back({"1000 x 1000 of only the end-of-bitmap code", build(rle8(1000, 1000, {0, 1})), Status::ok, nullptr,
+                 [](const BmpImage& im) {
+                     EXPECT_EQ(im.get_pixel(0, 999), unset_entry0);
+                     EXPECT_EQ(im.get_pixel(999, 0), unset_entry0);
                  }});
-    c.push_back({"RLE shorter than 2 bytes per 255 pixels is refused", build(rle8(1000, 1000, {0, 1})),
-                 Status::bad_header, "pixel data shorter than the header announces", nullptr});
-    c.push_back({"... or read as far as it goes with allow_truncated", build(rle8(1000, 1000, {0, 1})), Status::ok,
+    c.push_back({"deltas over most of 1000 x 1000", build(rle8(1000, 1000, {2, 1, 0, 2, 255, 255, 0, 2, 255, 255,
+                                                                          0, 2, 255, 255, 3, 2, 0, 1})),
+                 Status::ok, nullptr, [](const BmpImage& im) {
+                     EXPECT_EQ(im.get_pixel(0, 999), red);
+                     EXPECT_EQ(im.get_pixel(1, 999), red);
+                     EXPECT_EQ(im.get_pixel(2, 999), unset_entry0);
+                     EXPECT_EQ(im.get_pixel(767, 999 - 765), green);
+                     EXPECT_EQ(im.get_pixel(769, 999 - 765), green);
+                     EXPECT_EQ(im.get_pixel(770, 999 - 765), unset_entry0);
+                 }});
+    c.push_back({"... also with allow_truncated", build(rle8(1000, 1000, {0, 1})), Status::ok,
                  nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(999, 999), unset_entry0); }, 0, true});
     {
         FileFields s = rle8(2, 1, {2, 1, 0, 1});
@@ -290,6 +304,16 @@ std::vector<Case> cases() {
         s.data = {1, 2, 3, 0};
         s.height = 2;
         c.push_back({"a short file is refused", build(s), Status::bad_header, nullptr, nullptr});
+        s.data = {1, 2, 3, 0, 4, 5, 6};
+        c.push_back({"a last row without its padding is read whole", build(s), Status::ok, nullptr,
+                     [](const BmpImage& im) {
+                         EXPECT_EQ(im.get_pixel(0, 1), (Pixel{1, 2, 3, 255}));
+                         EXPECT_EQ(im.get_pixel(0, 0), (Pixel{4, 5, 6, 255}));
+                     }});
+        s.data = {1, 2, 3, 0, 4, 5};
+        c.push_back({"a last row short of a pixel byte is refused", build(s), Status::bad_header,
+                     "pixel data shorter than the header announces", nullptr});
+        s.data = {1, 2, 3, 0};
         c.push_back({"... or truncated, the rest unset", build(s), Status::truncated, nullptr,
                      [](const BmpImage& im) {
                          EXPECT_EQ(im.get_pixel(0, 1), (Pixel{1, 2, 3, 255}));
@@ -312,7 +336,6 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
     for (const Case& k : cases()) {
         SCOPED_TRACE(k.name);
         tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
         options.pixel_limit = k.pixel_limit;
         options.allow_truncated = k.allow_truncated;
         BmpImage image;
@@ -331,15 +354,14 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
     }
 }
 
-// What a refusal leaves and what the strict reader makes of the same bytes
-// stays as before.
+// The strict rules refuse what only the full decoder takes, and say so.
 TEST(FullDecoder, StrictReaderStillRefusesWhatOnlyTheFullDecoderTakes) {
     const Bytes file = build(rle8(2, 1, {2, 1, 0, 1}));
     BmpImage image;
-    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size()), Status::unsupported);
-    tamrik::ReadOptions all;
-    all.formats = tamrik::Formats::all;
-    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size(), all), Status::ok);
+    tamrik::ReadInfo info;
+    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size(), tamrik_test::strict_options(), &info), Status::unsupported);
+    EXPECT_STREQ(info.detail, "RLE8 compression; read with Formats::all");
+    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size()), Status::ok);
 }
 
 }  // namespace
@@ -366,10 +388,8 @@ TEST(FullDecoder, WriterFilesAtEveryDepthDecodeToTheirPixels) {
         const std::string path = dir.file("d" + std::to_string(depth) + ".bmp");
         ASSERT_TRUE(image.write_file(path.c_str()));
         BmpImage back;
-        tamrik::ReadOptions options;
-        options.formats = tamrik::Formats::all;
         tamrik::ReadInfo info;
-        ASSERT_EQ(tamrik::read_bmp(back, path.c_str(), options, &info), Status::ok);
+        ASSERT_EQ(tamrik::read_bmp(back, path.c_str(), {}, &info), Status::ok);
         EXPECT_FALSE(info.has_alpha);
         EXPECT_EQ(back.bit_depth(), depth);
         for (std::int32_t j = 0; j < 5; ++j) {
@@ -408,11 +428,9 @@ TEST(FullDecoder, AlphaWriterFilesKeepTheirAlpha) {
     write.keep_alpha = true;
     Bytes file;
     ASSERT_EQ(tamrik::write_bmp(image, file, write), Status::ok);
-    tamrik::ReadOptions options;
-    options.formats = tamrik::Formats::all;
     BmpImage back;
     tamrik::ReadInfo info;
-    ASSERT_EQ(tamrik::read_bmp(back, file.data(), file.size(), options, &info), Status::ok);
+    ASSERT_EQ(tamrik::read_bmp(back, file.data(), file.size(), {}, &info), Status::ok);
     EXPECT_TRUE(info.has_alpha);
     EXPECT_EQ(info.header_size, 124u);
     for (std::int32_t j = 0; j < 3; ++j) {

@@ -2,6 +2,7 @@
 
 #include "bmp_fixture.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 #include "tamrik/header_inspection.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,12 @@
 #include <string>
 
 #include "bmp_fixture.h"
+#include "corpus.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
+#include "tamrik/bmp_lowlevel.h"
+#include "tamrik/bmp_paths.h"
+#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -22,8 +27,6 @@ using tamrik::Status;
 using namespace tamrik_test;
 
 namespace {
-
-const std::string corpus_dir = TAMRIK_BMPSUITE_DIR;
 
 // A fixture changed from the 1 by 1, 24-bit file whose one row is there.
 template <class Change>
@@ -54,9 +57,11 @@ const FileCase files[] = {
     {"16-bit word missing", [] { return fixture([](BmpFixture& f) { f.bit_count = 16, f.width = 3, f.payload.resize(2); }); },
      Status::truncated, "", 3, 1, 16},
     {"RLE8", [] { return fixture([](BmpFixture& f) { f.bit_count = 8, f.compression = 1; }); }, Status::unsupported,
-     "RLE8 compression", 0, 0, 0},
+     "RLE8 compression; read with Formats::all", 0, 0, 0},
     {"RLE4", [] { return fixture([](BmpFixture& f) { f.bit_count = 4, f.compression = 2; }); }, Status::unsupported,
-     "RLE4 compression", 0, 0, 0},
+     "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"RLE8 at 24 bits, which no reader takes", [] { return fixture([](BmpFixture& f) { f.compression = 1; }); },
+     Status::unsupported, "RLE8 compression", 0, 0, 0},
     {"JPEG", [] { return fixture([](BmpFixture& f) { f.bit_count = 0, f.compression = 4; }); }, Status::unsupported,
      "JPEG compression", 0, 0, 0},
     {"PNG", [] { return fixture([](BmpFixture& f) { f.bit_count = 0, f.compression = 5; }); }, Status::unsupported,
@@ -66,21 +71,28 @@ const FileCase files[] = {
     {"bit fields at 24 bits", [] { return fixture([](BmpFixture& f) { f.compression = 3; }); }, Status::unsupported,
      "bit fields at 24 bits", 0, 0, 0},
     {"bit fields at 32 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 32, f.compression = 3; }); },
-     Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
+     Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"2 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 2; }); }, Status::unsupported,
-     "2 bits per pixel", 0, 0, 0},
+     "2 bits per pixel; read with Formats::all", 0, 0, 0},
     {"0 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 0; }); }, Status::bad_header,
      "impossible bits per pixel", 0, 0, 0},
     {"width 0", [] { return fixture([](BmpFixture& f) { f.width = 0; }); }, Status::bad_header, "width below 1", 0, 0, 0},
     {"width INT32_MIN", [] { return fixture([](BmpFixture& f) { f.width = INT_MIN; }); }, Status::bad_header,
      "width below 1", 0, 0, 0},
     {"height 0", [] { return fixture([](BmpFixture& f) { f.height = 0; }); }, Status::bad_header, "height 0", 0, 0, 0},
-    {"top-down", [] { return fixture([](BmpFixture& f) { f.height = -1; }); }, Status::unsupported, "top-down rows",
+    {"top-down", [] { return fixture([](BmpFixture& f) { f.height = -1; }); }, Status::unsupported, "top-down rows; read with Formats::all",
      0, 0, 0},
     {"OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.compression = 77; }); },
-     Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
+     Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
     {"OS/2 header, width 0", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.width = 0; }); },
-     Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
+     Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"OS/2 header whose fields read as a valid one", [] { return fixture([](BmpFixture& f) { f.info_size = 12; }); },
+     Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"16-byte OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 16; }); }, Status::unsupported,
+     "16-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"39-byte OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 39; }); }, Status::unsupported,
+     "39-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"40-byte header", [] { return fixture([](BmpFixture& f) { f.info_size = 40; }); }, Status::ok, "", 1, 1, 24},
     {"65535 x 65535", [] { return fixture([](BmpFixture& f) { f.width = 65535, f.height = 65535; }); },
      Status::too_many_pixels, "", 0, 0, 0},
 
@@ -92,31 +104,31 @@ const FileCase files[] = {
     {"b/badheadersize.bmp", nullptr, Status::ok, "", 127, 64, 1},
     {"b/badpalettesize.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"b/badplanes.bmp", nullptr, Status::ok, "", 127, 64, 1},
-    {"b/badrle.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
-    {"b/badrle4.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
-    {"b/badrle4bis.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
-    {"b/badrle4ter.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
-    {"b/badrlebis.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
-    {"b/badrleter.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
+    {"b/badrle.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
+    {"b/badrle4.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"b/badrle4bis.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"b/badrle4ter.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"b/badrlebis.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
+    {"b/badrleter.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
     {"b/badwidth.bmp", nullptr, Status::bad_header, "width below 1", 0, 0, 0},
     {"b/pal8badindex.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"b/reallybig.bmp", nullptr, Status::too_many_pixels, "", 0, 0, 0},
     {"b/rgb16-880.bmp", nullptr, Status::ok, "", 127, 64, 16},
-    {"b/rletopdown.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
+    {"b/rletopdown.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
     {"b/shortfile.bmp", nullptr, Status::truncated, "", 127, 64, 1},
     {"g/pal1.bmp", nullptr, Status::ok, "", 127, 64, 1},
     {"g/pal1bg.bmp", nullptr, Status::ok, "", 127, 64, 1},
     {"g/pal1wb.bmp", nullptr, Status::ok, "", 127, 64, 1},
     {"g/pal4.bmp", nullptr, Status::ok, "", 127, 64, 4},
     {"g/pal4gs.bmp", nullptr, Status::ok, "", 127, 64, 4},
-    {"g/pal4rle.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
+    {"g/pal4rle.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
     {"g/pal8-0.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"g/pal8.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"g/pal8gs.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"g/pal8nonsquare.bmp", nullptr, Status::ok, "", 127, 32, 8},
-    {"g/pal8os2.bmp", nullptr, Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
-    {"g/pal8rle.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
-    {"g/pal8topdown.bmp", nullptr, Status::unsupported, "top-down rows", 0, 0, 0},
+    {"g/pal8os2.bmp", nullptr, Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"g/pal8rle.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
+    {"g/pal8topdown.bmp", nullptr, Status::unsupported, "top-down rows; read with Formats::all", 0, 0, 0},
     {"g/pal8v4.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"g/pal8v5.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"g/pal8w124.bmp", nullptr, Status::ok, "", 124, 61, 8},
@@ -129,25 +141,25 @@ const FileCase files[] = {
     {"g/rgb24.bmp", nullptr, Status::ok, "", 127, 64, 24},
     {"g/rgb24pal.bmp", nullptr, Status::ok, "", 127, 64, 24},
     {"g/rgb32.bmp", nullptr, Status::ok, "", 127, 64, 32},
-    {"g/rgb32bf.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"g/rgb32bfdef.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
+    {"g/rgb32bf.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"g/rgb32bfdef.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"q/pal1huffmsb.bmp", nullptr, Status::unsupported, "Huffman 1D compression", 0, 0, 0},
     {"q/pal1p1.bmp", nullptr, Status::ok, "", 127, 64, 1},
-    {"q/pal2.bmp", nullptr, Status::unsupported, "2 bits per pixel", 0, 0, 0},
-    {"q/pal2color.bmp", nullptr, Status::unsupported, "2 bits per pixel", 0, 0, 0},
-    {"q/pal4rlecut.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
-    {"q/pal4rletrns.bmp", nullptr, Status::unsupported, "RLE4 compression", 0, 0, 0},
+    {"q/pal2.bmp", nullptr, Status::unsupported, "2 bits per pixel; read with Formats::all", 0, 0, 0},
+    {"q/pal2color.bmp", nullptr, Status::unsupported, "2 bits per pixel; read with Formats::all", 0, 0, 0},
+    {"q/pal4rlecut.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
+    {"q/pal4rletrns.bmp", nullptr, Status::unsupported, "RLE4 compression; read with Formats::all", 0, 0, 0},
     {"q/pal8offs.bmp", nullptr, Status::ok, "", 127, 64, 8},
-    {"q/pal8os2-hs.bmp", nullptr, Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
-    {"q/pal8os2-sz.bmp", nullptr, Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
-    {"q/pal8os2sp.bmp", nullptr, Status::unsupported, "12-byte OS/2 header", 0, 0, 0},
-    {"q/pal8os2v2-16.bmp", nullptr, Status::ok, "", 127, 64, 8},
+    {"q/pal8os2-hs.bmp", nullptr, Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"q/pal8os2-sz.bmp", nullptr, Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"q/pal8os2sp.bmp", nullptr, Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
+    {"q/pal8os2v2-16.bmp", nullptr, Status::unsupported, "16-byte OS/2 header; read with Formats::all", 0, 0, 0},
     {"q/pal8os2v2-40sz.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"q/pal8os2v2-sz.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"q/pal8os2v2.bmp", nullptr, Status::ok, "", 127, 64, 8},
     {"q/pal8oversizepal.bmp", nullptr, Status::ok, "", 127, 64, 8},
-    {"q/pal8rlecut.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
-    {"q/pal8rletrns.bmp", nullptr, Status::unsupported, "RLE8 compression", 0, 0, 0},
+    {"q/pal8rlecut.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
+    {"q/pal8rletrns.bmp", nullptr, Status::unsupported, "RLE8 compression; read with Formats::all", 0, 0, 0},
     {"q/rgb16-231.bmp", nullptr, Status::ok, "", 127, 64, 16},
     {"q/rgb16-3103.bmp", nullptr, Status::ok, "", 127, 64, 16},
     {"q/rgb16faketrns.bmp", nullptr, Status::ok, "", 127, 64, 16},
@@ -158,21 +170,21 @@ const FileCase files[] = {
     {"q/rgb24prof.bmp", nullptr, Status::ok, "", 127, 64, 24},
     {"q/rgb24prof2.bmp", nullptr, Status::ok, "", 127, 64, 24},
     {"q/rgb24rle24.bmp", nullptr, Status::unsupported, "RLE24 compression", 0, 0, 0},
-    {"q/rgb32-111110.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgb32-7187.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgb32-xbgr.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
+    {"q/rgb32-111110.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgb32-7187.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgb32-xbgr.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"q/rgb32fakealpha.bmp", nullptr, Status::ok, "", 127, 64, 32},
-    {"q/rgb32h52.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
+    {"q/rgb32h52.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"q/rgba16-1924.bmp", nullptr, Status::ok, "", 127, 64, 16},
     {"q/rgba16-4444.bmp", nullptr, Status::ok, "", 127, 64, 16},
     {"q/rgba16-5551.bmp", nullptr, Status::ok, "", 127, 64, 16},
-    {"q/rgba32-1.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgba32-1010102.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgba32-2.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgba32-61754.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgba32-81284.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
-    {"q/rgba32abf.bmp", nullptr, Status::unsupported, "alpha bit fields", 0, 0, 0},
-    {"q/rgba32h56.bmp", nullptr, Status::unsupported, "bit fields at 32 bits", 0, 0, 0},
+    {"q/rgba32-1.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgba32-1010102.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgba32-2.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgba32-61754.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgba32-81284.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
+    {"q/rgba32abf.bmp", nullptr, Status::unsupported, "alpha bit fields; read with Formats::all", 0, 0, 0},
+    {"q/rgba32h56.bmp", nullptr, Status::unsupported, "bit fields at 32 bits; read with Formats::all", 0, 0, 0},
     {"q/rgba64.bmp", nullptr, Status::unsupported, "64 bits per pixel", 0, 0, 0},
     {"x/ba-bm.bmp", nullptr, Status::not_bmp, "", 0, 0, 0},
 };
@@ -218,10 +230,10 @@ TEST(ReadBmp, EveryFileReadsAsListedFromMemoryAndFileAlike) {
         }
         BmpImage from_memory = earlier_image(), from_file = earlier_image(), from_bool = earlier_image();
         ReadInfo memory_info, file_info;
-        const Status status = tamrik::read_bmp(from_memory, bytes.data(), bytes.size(), {}, &memory_info);
+        const Status status = tamrik::read_bmp(from_memory, bytes.data(), bytes.size(), strict_options(), &memory_info);
         EXPECT_EQ(tamrik::describe(status), std::string(tamrik::describe(c.status)));
         EXPECT_STREQ(memory_info.detail, c.detail);
-        EXPECT_EQ(tamrik::read_bmp(from_file, path.c_str(), {}, &file_info), status);
+        EXPECT_EQ(tamrik::read_bmp(from_file, path.c_str(), strict_options(), &file_info), status);
         EXPECT_STREQ(file_info.detail, memory_info.detail);
         EXPECT_EQ(file_info.header_size, memory_info.header_size);
         EXPECT_EQ(file_info.bit_depth, memory_info.bit_depth);
@@ -242,7 +254,7 @@ TEST(ReadBmp, EveryFileReadsAsListedFromMemoryAndFileAlike) {
             EXPECT_EQ(from_memory.bit_depth(), 1);
         }
     }
-    if (!have_corpus) GTEST_SKIP() << "BMP corpus not found at " << corpus_dir << "; only the fixtures were read";
+    if (!have_corpus) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir << "; only the fixtures were read");
     // The table covers the whole corpus.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus_dir)) {
         if (entry.path().extension() != ".bmp") continue;
@@ -255,14 +267,14 @@ TEST(ReadBmp, InfoCarriesTheHeaderFields) {
     const Bytes top_down = fixture([](BmpFixture& f) { f.info_size = 108, f.height = -2, f.bit_count = 32, f.compression = 3; });
     BmpImage image;
     ReadInfo info;
-    EXPECT_EQ(tamrik::read_bmp(image, top_down.data(), top_down.size(), {}, &info), Status::unsupported);
+    EXPECT_EQ(tamrik::read_bmp(image, top_down.data(), top_down.size(), strict_options(), &info), Status::unsupported);
     EXPECT_EQ(info.header_size, 108u);
     EXPECT_EQ(info.bit_depth, 32);
     EXPECT_EQ(info.compression, 3u);
     EXPECT_TRUE(info.top_down);
 
     const Bytes bottom_up = fixture([](BmpFixture& f) { f.bit_count = 32; });
-    EXPECT_EQ(tamrik::read_bmp(image, bottom_up.data(), bottom_up.size(), {}, &info), Status::ok);
+    EXPECT_EQ(tamrik::read_bmp(image, bottom_up.data(), bottom_up.size(), strict_options(), &info), Status::ok);
     EXPECT_STREQ(info.detail, "");
     EXPECT_FALSE(info.top_down);
     EXPECT_FALSE(info.has_alpha);  // a strict read carries no alpha
@@ -276,6 +288,8 @@ TEST(ReadBmp, OpenFailuresAndNullSources) {
     EXPECT_EQ(image.width(), 1);
     EXPECT_EQ(image.bit_depth(), 1);
     EXPECT_EQ(image.x_pels_per_meter(), 111);
+    EXPECT_EQ(info.system_error, ENOENT);
+    EXPECT_STREQ(info.detail, "");
     image = earlier_image();
     EXPECT_EQ(tamrik::read_bmp(image, static_cast<const char*>(nullptr)), Status::cannot_open);
     EXPECT_EQ(image.width(), 1);
@@ -287,6 +301,53 @@ TEST(ReadBmp, OpenFailuresAndNullSources) {
     EXPECT_EQ(image.width(), 1);
     // No bytes at all are an empty file.
     EXPECT_EQ(tamrik::read_bmp(image, nullptr, 0), Status::bad_header);
+}
+
+// A folder is no file to read, by every form and either rules; the bool
+// operation leaves the state of a file that does not open.
+TEST(ReadBmp, FolderIsCannotOpen) {
+    TempDir dir;
+    for (const tamrik::ReadOptions& options : {tamrik::ReadOptions{}, strict_options()}) {
+        ReadInfo info;
+        BmpImage image = earlier_image();
+        EXPECT_EQ(tamrik::read_bmp(image, dir.path().c_str(), options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+        EXPECT_EQ(info.system_error, EISDIR);
+        EXPECT_EQ(image_difference(image, [] {
+                      BmpImage state = earlier_image();
+                      state.set_bit_depth(1);
+                      state.set_size(1, 1);
+                      return state;
+                  }()),
+                  "");
+        info = ReadInfo{};
+        EXPECT_EQ(tamrik::read_bmp(image, std::filesystem::path(dir.path()), options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+#ifndef _WIN32
+        std::FILE* stream = std::fopen(dir.path().c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        info = ReadInfo{};
+        EXPECT_EQ(tamrik::read_bmp(image, stream, options, &info), Status::cannot_open);
+        EXPECT_STREQ(info.detail, "is a folder");
+        std::fclose(stream);
+#endif
+    }
+    BmpImage image = earlier_image();
+    EXPECT_FALSE(image.read_file(dir.path().c_str()));
+    EXPECT_EQ(image.width(), 1);
+    EXPECT_EQ(image.bit_depth(), 1);
+    EXPECT_EQ(image.x_pels_per_meter(), 111);
+}
+
+// The vector form reads what the pointer form reads.
+TEST(ReadBmp, VectorOfBytes) {
+    const Bytes bytes = fixture([](BmpFixture& f) { f.bit_count = 32; });
+    BmpImage image;
+    ReadInfo info;
+    EXPECT_EQ(tamrik::read_bmp(image, bytes, {}, &info), Status::ok);
+    EXPECT_EQ(image.get_pixel(0, 0), (tamrik::Pixel{1, 2, 3, 255}));
+    EXPECT_EQ(info.bit_depth, 32);
+    EXPECT_EQ(tamrik::read_bmp(image, Bytes{}), Status::bad_header);
 }
 
 TEST(ReadBmp, StreamFormLeavesTheStreamOpenAfterTheFile) {
@@ -306,7 +367,7 @@ TEST(ReadBmp, PixelLimitPerCallOrProcessWide) {
     const Bytes ten_by_eleven = fixture([](BmpFixture& f) { f.width = 10, f.height = 11; });
     const auto read_with = [&](std::uint64_t limit) {
         BmpImage image;
-        tamrik::ReadOptions options;
+        tamrik::ReadOptions options = strict_options();
         options.pixel_limit = limit;
         return tamrik::read_bmp(image, ten_by_eleven.data(), ten_by_eleven.size(), options);
     };

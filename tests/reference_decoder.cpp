@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "test_bytes.h"
+
 namespace tamrik_test {
 namespace {
 
 using tamrik::Pixel;
 using tamrik::Status;
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::int32_t s32(std::uint32_t v) {
     return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
 }
@@ -144,9 +141,53 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
     }
     const bool rle = c == 1 || c == 2;
     const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(h.width)} * b + 31) / 32 * 4;
-    const std::uint64_t least = rle ? (pixels + 254) / 255 * 2 : stride * static_cast<std::uint64_t>(height);
+    // Every stored row but the last whole, and the last without its padding.
+    const std::uint64_t row_pixel_bytes = (std::uint64_t{static_cast<std::uint32_t>(h.width)} * b + 7) / 8;
+    const std::uint64_t least = stride * static_cast<std::uint64_t>(height - 1) + row_pixel_bytes;
     const std::uint64_t left = h.off_bits < size ? size - h.off_bits : 0;
-    if (!allow_truncated && left < least) return refuse(Status::bad_header);
+    if (!rle && !allow_truncated && left < least) return refuse(Status::bad_header);
+
+    // The RLE data through put(column, file row, pixel); false when it ends
+    // before its end-of-bitmap code and its last row.
+    const auto follow_rle = [&](const auto& put) {
+        std::uint64_t pos = h.off_bits;
+        std::int32_t x = 0, y = 0;
+        const auto index = [&](std::uint32_t v) { return palette[v]; };
+        for (;;) {
+            if (pos + 2 > size) return false;
+            const std::uint8_t count = data[pos], value = data[pos + 1];
+            pos += 2;
+            if (count > 0) {
+                for (std::int32_t k = 0; k < count && x < h.width; ++k, ++x) {
+                    put(x, y, index(c == 2 ? ((k % 2 == 0) ? value >> 4 : value & 15) : value));
+                }
+            } else if (value == 0) {
+                x = 0;
+                if (++y >= height) break;
+            } else if (value == 1) {
+                break;
+            } else if (value == 2) {
+                if (pos + 2 > size) return false;
+                x = std::min(x + data[pos], h.width);
+                y += data[pos + 1];
+                pos += 2;
+                if (y >= height) break;
+            } else {
+                const std::uint64_t bytes = c == 2 ? (value + 1u) / 2 : value;
+                const std::uint64_t padded = (bytes + 1) / 2 * 2;
+                const std::uint64_t got = std::min<std::uint64_t>(padded, size - pos);
+                const std::uint64_t n = std::min<std::uint64_t>(value, c == 2 ? 2 * got : got);
+                for (std::uint64_t k = 0; k < n && x < h.width; ++k, ++x) {
+                    const std::uint8_t v = data[pos + (c == 2 ? k / 2 : k)];
+                    put(x, y, index(c == 2 ? (k % 2 == 0 ? v >> 4 : v & 15) : v));
+                }
+                pos += got;
+                if (got < padded) return false;
+            }
+        }
+        return true;
+    };
+    if (rle && !allow_truncated && !follow_rle([](std::int32_t, std::int32_t, Pixel) {})) return refuse(Status::bad_header);
 
     r.depth = b == 2 ? 4 : static_cast<std::int32_t>(b);
     r.width = h.width;
@@ -163,54 +204,11 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
     };
 
     if (rle) {
-        std::uint64_t pos = h.off_bits;
-        std::int32_t x = 0, y = 0;
-        const auto index = [&](std::uint32_t v) { return palette[v]; };
-        for (;;) {
-            if (pos + 2 > size) {
-                r.status = Status::truncated;
-                break;
-            }
-            const std::uint8_t count = data[pos], value = data[pos + 1];
-            pos += 2;
-            if (count > 0) {
-                for (std::int32_t k = 0; k < count && x < h.width; ++k, ++x) {
-                    put(x, y, index(c == 2 ? ((k % 2 == 0) ? value >> 4 : value & 15) : value));
-                }
-            } else if (value == 0) {
-                x = 0;
-                if (++y >= height) break;
-            } else if (value == 1) {
-                break;
-            } else if (value == 2) {
-                if (pos + 2 > size) {
-                    r.status = Status::truncated;
-                    break;
-                }
-                x = std::min(x + data[pos], h.width);
-                y += data[pos + 1];
-                pos += 2;
-                if (y >= height) break;
-            } else {
-                const std::uint64_t bytes = c == 2 ? (value + 1u) / 2 : value;
-                const std::uint64_t padded = (bytes + 1) / 2 * 2;
-                const std::uint64_t got = std::min<std::uint64_t>(padded, size - pos);
-                const std::uint64_t n = std::min<std::uint64_t>(value, c == 2 ? 2 * got : got);
-                for (std::uint64_t k = 0; k < n && x < h.width; ++k, ++x) {
-                    const std::uint8_t v = data[pos + (c == 2 ? k / 2 : k)];
-                    put(x, y, index(c == 2 ? (k % 2 == 0 ? v >> 4 : v & 15) : v));
-                }
-                pos += got;
-                if (got < padded) {
-                    r.status = Status::truncated;
-                    break;
-                }
-            }
-        }
+        if (!follow_rle(put)) r.status = Status::truncated;
     } else {
         for (std::int32_t row = 0; row < height; ++row) {
             const std::uint64_t at = h.off_bits + static_cast<std::uint64_t>(row) * stride;
-            if (at + stride > size) {
+            if (at + row_pixel_bytes > size) {
                 r.status = Status::truncated;
                 break;
             }

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "test_bytes.h"
+
 using tamrik::Pixel;
 using tamrik::Status;
 
@@ -10,11 +12,6 @@ namespace {
 
 constexpr Pixel white{255, 255, 255, 0};
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::int64_t signed32(std::uint32_t v) { return v <= 0x7FFFFFFFu ? v : static_cast<std::int64_t>(v) - 0x100000000LL; }
 
 unsigned shift_of(std::uint16_t mask) {
@@ -36,6 +33,9 @@ std::vector<Pixel> standard_table(std::uint16_t bits) {
 
 Status layout_status(std::uint32_t info_size, std::uint16_t bits, std::uint32_t compression, std::int64_t width,
                      std::int64_t height, std::uint64_t pixel_limit) {
+    // An OS/2 header shorter than 40 bytes is the reason, whatever its
+    // fields read as.
+    if (info_size == 12 || (info_size >= 16 && info_size < 40)) return Status::unsupported;
     Status status = Status::ok;
     if (compression != 0 && compression != 3) {
         status = Status::unsupported;
@@ -50,8 +50,7 @@ Status layout_status(std::uint32_t info_size, std::uint16_t bits, std::uint32_t 
     } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixel_limit) {
         return Status::too_many_pixels;
     }
-    // A 12-byte OS/2 header is the reason for every other refusal.
-    return status != Status::ok && info_size == 12 ? Status::unsupported : status;
+    return status;
 }
 
 }  // namespace

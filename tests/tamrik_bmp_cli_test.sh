@@ -1,11 +1,12 @@
 #!/bin/sh
 # The tamrik-bmp tool: exit codes, messages, what info prints and what
 # convert writes.
-# usage: tamrik_bmp_cli_test.sh TAMRIK_BMP SOURCE_DIR BMPSUITE_DIR
+# usage: tamrik_bmp_cli_test.sh TAMRIK_BMP SOURCE_DIR BMPSUITE_DIR VERSION
 set -u
 tool=$1
 src=$2
 suite=$3
+version=$4
 . "$src/tests/cli_support.sh"
 sig=$src/examples/signature.bmp
 
@@ -17,7 +18,7 @@ bytes_at() {
 expect 0 "--help" -- "$tool" --help
 has stdout "usage: tamrik-bmp info"
 expect 0 "--version" -- "$tool" --version
-grep -qx "tamrik-bmp 1.0.0.1" "$work/stdout" || fail "--version text"
+grep -qx "tamrik-bmp $version" "$work/stdout" || fail "--version text"
 
 mkdir "$work/a" "$work/b"
 cp "$sig" "$work/a/same.bmp"
@@ -87,6 +88,11 @@ has stderr "more pixels than the read limit"
 has stdout "biWidth 100000  biHeight 100000"
 grep -q "^1024+0 records out" "$work/dd.txt" && fail "info read the stream past what its header can use"
 
+# Files of the corpus, where it is; without it these cases skip, or fail
+# with TAMRIK_REQUIRE_CORPUS=1.
+if [ ! -d "$suite" ] && [ "${TAMRIK_REQUIRE_CORPUS:-}" = 1 ]; then
+    fail "BMP corpus not found at $suite (required)"
+fi
 if [ -f "$suite/g/pal8rle.bmp" ]; then
     expect 0 "info reads an RLE8 file" -- "$tool" info "$suite/g/pal8rle.bmp"
     has stdout "pal8rle.bmp: ok"
@@ -227,5 +233,17 @@ has stderr "file ends early"
 expect 1 "output in a missing folder" -- "$tool" convert "$sig" "$work/no/such/out.bmp"
 has stderr "tamrik-bmp: $work/no/such/out.bmp:"
 expect 0 "options after the files and --" -- "$tool" convert "$sig" -- "$work/o2.bmp"
+
+# Where convert writes: what is not a regular file in place, through a
+# symbolic link into the file it leads to.
+"$tool" convert "$sig" /dev/stdout | cmp -s - "$sig" || fail "/dev/stdout into a pipe: a stream needs no .bmp name"
+ln -s same.bmp "$work/link.bmp"
+expect 0 "convert through a symbolic link" -- "$tool" convert --depth 24 "$sig" "$work/link.bmp"
+[ -L "$work/link.bmp" ] || fail "the link was replaced by a file"
+[ "$(wc -c <"$work/same.bmp")" -eq $((54 + 255 * 720)) ] || fail "the linked file was not written"
+mkdir "$work/folder.bmp"
+expect 1 "output onto a folder" -- "$tool" convert "$sig" "$work/folder.bmp"
+has stderr "tamrik-bmp: $work/folder.bmp: cannot open the file: "
+has stderr "(is a folder)"
 
 [ "$failures" -eq 0 ]

@@ -19,6 +19,7 @@
 #include "bmpio/row_tile.h"
 #include "bmpio/tile_pipeline.h"
 #include "tamrik/bmp.h"
+#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -176,12 +177,12 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
         SCOPED_TRACE("cut " + std::to_string(cut));
         const std::size_t size = file.size() - cut;
         BmpImage expected;
-        const Status status = tamrik::read_bmp(expected, file.data(), size);
+        const Status status = tamrik::read_bmp(expected, file.data(), size, strict_options());
         ASSERT_EQ(status, cut == 0 ? Status::ok : Status::truncated);
         for (const int threads : {2, 5, 64, 0}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             BmpImage image;
-            EXPECT_EQ(tamrik::read_bmp(image, file.data(), size, with_threads<tamrik::ReadOptions>(threads)), status);
+            EXPECT_EQ(tamrik::read_bmp(image, file.data(), size, strict_options(threads)), status);
             EXPECT_TRUE(same_image(image, expected));
         }
     }
@@ -190,12 +191,12 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     BmpImage expected;
     ASSERT_TRUE(expected.read_file(dir.file("in.bmp").c_str()));
     BmpImage image;
-    ASSERT_EQ(tamrik::read_bmp(image, dir.file("in.bmp").c_str(), with_threads<tamrik::ReadOptions>(3)), Status::ok);
+    ASSERT_EQ(tamrik::read_bmp(image, dir.file("in.bmp").c_str(), strict_options(3)), Status::ok);
     EXPECT_TRUE(same_image(image, expected));
     std::FILE* stream = std::fopen(dir.file("in.bmp").c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     BmpImage streamed;
-    EXPECT_EQ(tamrik::read_bmp(streamed, stream, with_threads<tamrik::ReadOptions>(4)), Status::ok);
+    EXPECT_EQ(tamrik::read_bmp(streamed, stream, strict_options(4)), Status::ok);
     std::fclose(stream);
     EXPECT_TRUE(same_image(streamed, expected));
 }

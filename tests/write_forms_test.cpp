@@ -3,6 +3,9 @@
 // refusal comes before anything is created or emitted.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "tamrik/bmp.h"
+#include "tamrik/bmp_paths.h"
+#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -187,24 +192,37 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
     const BmpImage image = picture(3, 2, 24, 1);
     const std::string missing = dir.file("missing/out.bmp");
     std::vector<std::uint8_t> memory = {1};
+    tamrik::WriteInfo info;
     struct Case {
         const char* name;
         std::function<Status()> write;
         Status expected;
+        const char* detail;  // in info: the path forms set it, the others leave it
     };
     const WriteOptions atomic = options_of(Replace::atomic, false);
+    const WriteOptions direct = options_of(Replace::direct, false);
+    const char* no_folder = "the folder does not exist";
     const Case cases[] = {
-        {"null path", [&] { return write_bmp(image, static_cast<const char*>(nullptr)); }, Status::invalid_argument},
-        {"null path, atomic", [&] { return write_bmp(image, static_cast<const char*>(nullptr), atomic); },
-         Status::invalid_argument},
-        {"null sink", [&] { return write_bmp(image, tamrik::WriteSink{}, nullptr); }, Status::invalid_argument},
-        {"null stream", [&] { return write_bmp(image, static_cast<std::FILE*>(nullptr)); }, Status::invalid_argument},
-        {"missing folder", [&] { return write_bmp(image, missing.c_str()); }, Status::cannot_open},
-        {"missing folder, atomic", [&] { return write_bmp(image, missing.c_str(), atomic); }, Status::cannot_open},
-        {"missing folder, path", [&] { return write_bmp(image, fs::path(missing), atomic); }, Status::cannot_open},
-        {"a folder", [&] { return write_bmp(image, dir.path().c_str()); }, Status::cannot_open},
-        // The file is made beside it, and the rename over a folder fails.
-        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic); }, Status::write_failed},
+        {"null path", [&] { return write_bmp(image, static_cast<const char*>(nullptr), direct, &info); },
+         Status::invalid_argument, ""},
+        {"null path, atomic", [&] { return write_bmp(image, static_cast<const char*>(nullptr), atomic, &info); },
+         Status::invalid_argument, ""},
+        {"null sink", [&] { return write_bmp(image, tamrik::WriteSink{}, nullptr); }, Status::invalid_argument,
+         "stale"},
+        {"null stream", [&] { return write_bmp(image, static_cast<std::FILE*>(nullptr)); }, Status::invalid_argument,
+         "stale"},
+        {"missing folder", [&] { return write_bmp(image, missing.c_str(), direct, &info); }, Status::cannot_open,
+         no_folder},
+        {"missing folder, atomic", [&] { return write_bmp(image, missing.c_str(), atomic, &info); },
+         Status::cannot_open, no_folder},
+        {"missing folder, path", [&] { return write_bmp(image, fs::path(missing), atomic, &info); },
+         Status::cannot_open, no_folder},
+        {"a folder", [&] { return write_bmp(image, dir.path().c_str(), direct, &info); }, Status::cannot_open,
+         "is a folder"},
+        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic, &info); },
+         Status::cannot_open, "is a folder"},
+        {"a folder, path", [&] { return write_bmp(image, fs::path(dir.path()), atomic, &info); },
+         Status::cannot_open, "is a folder"},
     };
     const fs::path parent = fs::path(dir.path()).parent_path();
     const auto beside = [&] {
@@ -216,12 +234,19 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
     };
     const std::size_t before = beside();
     for (const Case& c : cases) {
+        info = {"stale", -1};
         EXPECT_EQ(c.write(), c.expected) << c.name;
+        EXPECT_STREQ(info.detail, c.detail) << c.name;
+        if (c.expected == Status::cannot_open) {
+            EXPECT_NE(info.system_error, 0) << c.name;
+            EXPECT_NE(tamrik::system_error_text(info.system_error), "") << c.name;
+        }
         EXPECT_TRUE(folder_entries(dir.path()).empty()) << c.name;
         EXPECT_EQ(beside(), before) << c.name << ": a temporary file was left beside the folder";
     }
     EXPECT_FALSE(image.write_file(nullptr));
     EXPECT_FALSE(image.write_stream(nullptr));
+    EXPECT_EQ(tamrik::system_error_text(0), "");
 }
 
 // The smallest image beyond the 32-bit size fields: 2^30 pixels at 32 bits,
@@ -266,7 +291,7 @@ TEST_F(WriteForms, PathFormsTakeAnyFileName) {
         EXPECT_EQ(read_path(target), memory);
     }
     BmpImage read;
-    ASSERT_EQ(read_bmp(read, target), Status::ok);
+    ASSERT_EQ(read_bmp(read, target, tamrik_test::strict_options()), Status::ok);
     Bytes again;
     ASSERT_EQ(write_bmp(read, again), Status::ok);
     EXPECT_EQ(again, memory);
@@ -288,5 +313,37 @@ TEST_F(WriteForms, FullDeviceIsAFailedWrite) {
         std::fclose(full);
     }
 }
+
+#ifdef _WIN32
+// What Windows' atomic write must not replace: a read-only file is refused
+// as a direct write refuses it, a file with two names and a device are
+// written in place.
+TEST_F(WriteForms, AtomicWriteOnWindowsReplacesOnlyAWritableFileOfOneName) {
+    const BmpImage image = picture(5, 4, 24, 3);
+    Bytes bytes;
+    ASSERT_EQ(write_bmp(image, bytes), Status::ok);
+    const Bytes old = {1, 2, 3};
+    const WriteOptions atomic = options_of(Replace::atomic, false);
+    tamrik::WriteInfo info;
+
+    const std::string read_only = dir.file("read-only.bmp");
+    write_bytes(read_only, old);
+    ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(write_bmp(image, read_only.c_str(), atomic, &info), Status::cannot_open);
+    EXPECT_STREQ(info.detail, "not writable");
+    EXPECT_EQ(read_bytes(read_only), old);
+    SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const std::string first = dir.file("first.bmp"), second = dir.file("second.bmp");
+    write_bytes(first, old);
+    ASSERT_TRUE(CreateHardLinkA(second.c_str(), first.c_str(), nullptr));
+    EXPECT_EQ(write_bmp(image, first.c_str(), atomic), Status::ok);
+    EXPECT_EQ(read_bytes(first), bytes);
+    EXPECT_EQ(read_bytes(second), bytes);
+
+    EXPECT_EQ(write_bmp(image, "NUL", atomic), Status::ok);
+    EXPECT_EQ(folder_entries(dir.path()).size(), 3u) << "a temporary file was left";
+}
+#endif
 
 }  // namespace

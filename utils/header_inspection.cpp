@@ -6,6 +6,7 @@
 #include "bmpio/byte_order.h"
 #include "bmpio/header_codec.h"
 #include "bmpio/os2_headers.h"
+#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik {
 namespace {
@@ -63,7 +64,7 @@ BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcep
     switch (info_header_kind(header_size)) {
         case InfoHeaderKind::os2_v1:
             info.biSize = header_size;
-            if (available >= detail::os2_v1_header_size) detail::decode_os2_v1(in, info);
+            if (available >= os2_v1_header_size) detail::decode_os2_v1(in, info);
             break;
         case InfoHeaderKind::os2_v2:
             decode_info_header(in, std::min<std::size_t>(available, header_size), info);

@@ -11,6 +11,7 @@
 
 #include "image/allocation.h"
 #include "image/thread_support.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "tamrik/warnings.h"
 #include "utils/rescale_bands.h"
 #include "utils/rescale_path.h"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tamrik/bmp_lowlevel.h"
+
 namespace tamrik {
 namespace {
 

@@ -14,7 +14,8 @@ mkdir -p "$work/cmake-out" "$work/pc-out" "$work/cli-out"
 failures=0
 for f in bin/vec2bmp bin/tamrik-bmp "$libdir/tamrik/libTamrikBMPVector.so" "$libdir/libtamrik_bmp.a" \
     include/tamrik/bmp.h include/tamrik/vec2bmp.h "$libdir/cmake/TamrikBMP/TamrikBMPConfig.cmake" \
-    "$libdir/cmake/TamrikBMP/TamrikBMPConfigVersion.cmake" "$libdir/pkgconfig/tamrik-bmp.pc"; do
+    "$libdir/cmake/TamrikBMP/TamrikBMPConfigVersion.cmake" "$libdir/pkgconfig/tamrik-bmp.pc" \
+    share/doc/TamrikBMPVector/LICENSE; do
     [ -f "$prefix/$f" ] || { echo "FAIL: not installed: $f"; failures=$((failures + 1)); }
 done
 # The include tree is exactly the public headers: every one of include/tamrik,

@@ -1,13 +1,15 @@
 #pragma once
 
-// The whole library: the image object, BMP reading and writing with their
+// The library: the image object, BMP reading and writing with their
 // statuses and options, pixel buffers, header inspection, copies, the grey
-// colour table, rescaling and the warnings switch.
+// colour table, rescaling and the warnings switch. The std::filesystem::path
+// forms of reading and writing are in "tamrik/bmp_paths.h", the plumbing
+// beneath the operations in "tamrik/bmp_lowlevel.h"; neither is included
+// here.
 
 #include "tamrik/bmp_headers.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
-#include "tamrik/bmp_paths.h"
 #include "tamrik/copies.h"
 #include "tamrik/grayscale_palette.h"
 #include "tamrik/header_inspection.h"

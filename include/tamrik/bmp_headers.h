@@ -1,9 +1,10 @@
 #pragma once
 
-// The records of a BMP file's two headers and the byte-order helpers.
+// The records of a BMP file's two headers.
 
 #include <cstdint>
 
+#include "tamrik/export.h"
 #include "tamrik/resolution.h"
 
 namespace tamrik {
@@ -15,7 +16,7 @@ constexpr std::uint32_t headers_size = file_header_size + info_header_size;
 
 // The 14-byte file header. Fields keep the published format's names; the
 // constructor sets the signature and zeroes the rest.
-struct BmpFileHeader {
+struct TAMRIK_API BmpFileHeader {
     std::uint16_t bfType = bmp_signature;
     std::uint32_t bfSize = 0;
     std::uint16_t bfReserved1 = 0;
@@ -28,7 +29,7 @@ struct BmpFileHeader {
 
 // The 40-byte info header. The constructor sets one plane, no compression
 // and 3780 pixels per metre, and zeroes the rest.
-struct BmpInfoHeader {
+struct TAMRIK_API BmpInfoHeader {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
     std::int32_t biHeight = 0;
@@ -49,14 +50,6 @@ struct BmpInfoHeader {
 // 16-bit sides), OS/2 2.x (the other sizes from 16 to 64 bytes, whose first
 // 40 bytes have the Windows layout) or none it knows.
 enum class InfoHeaderKind : std::uint8_t { windows, os2_v1, os2_v2, unknown };
-InfoHeaderKind info_header_kind(std::uint32_t biSize) noexcept;
-
-// Byte reversal, for header records held in a big-endian host's order.
-constexpr std::uint16_t flip_u16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-constexpr std::uint32_t flip_u32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
+TAMRIK_API InfoHeaderKind info_header_kind(std::uint32_t biSize) noexcept;
 
 }  // namespace tamrik

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "tamrik/export.h"
 #include "tamrik/pixel.h"
 
 namespace tamrik {
 
 namespace detail {
 // Releases a pixel block of the image's own allocator.
-struct PixelBlockDeleter {
+struct TAMRIK_API PixelBlockDeleter {
     std::size_t huge_bytes = 0;  // of a block on huge-page boundaries; 0 for an ordinary one
     void operator()(Pixel* pixels) const noexcept;
 };
@@ -48,7 +49,7 @@ using ConstPixelSpan = BasicPixelSpan<const Pixel>;
 //
 // Operations that can refuse return false and leave the image as it was,
 // also when memory runs out. Nothing throws.
-class BmpImage {
+class TAMRIK_API BmpImage {
 public:
     // 1 by 1, 24 bits, one white pixel with alpha 0, resolution unset.
     BmpImage() noexcept;
@@ -150,13 +151,15 @@ public:
     // close fails.
     bool write_file(const char* path) const;
 
-    // Loads a BMP file: bottom-up rows of 1, 4, 8, 16, 24 or 32 bits,
-    // uncompressed or (16 bits) with bit-field masks. True once the headers
+    // Loads a BMP file under the strict rules (read_bmp with
+    // Formats::strict): bottom-up rows of 1, 4, 8, 16, 24 or 32 bits,
+    // uncompressed or (16 bits) with bit-field masks, and an info header of
+    // 40 bytes or more (a shorter OS/2 one is refused). True once the headers
     // are accepted, also when the file ends early (rows not supplied stay
     // white). False when the file does not open (the image becomes 1 by 1 at
     // 1 bit), when it lacks the "BM" signature (the image is left alone) or
     // when the header is refused (1 by 1 at 1 bit, with the file's
-    // resolution once that was read).
+    // resolution once that was read). A folder is a file that does not open.
     bool read_file(const char* path);
     // The same from an open stream positioned at the file's first byte; the
     // stream is left open. A null stream counts as a file that does not open.

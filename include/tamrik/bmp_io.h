@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 #include "tamrik/status.h"
 
 namespace tamrik {
@@ -17,20 +18,25 @@ namespace tamrik {
 // images are refused before anything is allocated. Process-wide; by default
 // 2^28 pixels (1 GiB of pixel memory).
 constexpr std::uint64_t default_read_pixel_limit = std::uint64_t{1} << 28;
-std::uint64_t read_pixel_limit();
-void set_read_pixel_limit(std::uint64_t pixels);
+TAMRIK_API std::uint64_t read_pixel_limit();
+TAMRIK_API void set_read_pixel_limit(std::uint64_t pixels);
 
-// strict: the rules of BmpImage::read_file. all: every BMP variant the full
-// decoder knows.
+// all: every BMP variant the full decoder knows, the default. strict: the
+// rules of BmpImage::read_file (bottom-up rows of 1, 4, 8, 16, 24 or 32
+// bits, uncompressed or 16-bit bit fields, a 40-byte header or longer); its
+// refusal of a layout that `all` reads says so in ReadInfo::detail, e.g.
+// "RLE8 compression; read with Formats::all".
 enum class Formats : std::uint8_t { strict, all };
 
 struct ReadOptions {
     // Pixels a header may announce; 0 takes the process-wide read_pixel_limit().
     std::uint64_t pixel_limit = 0;
-    Formats formats = Formats::strict;
+    Formats formats = Formats::all;
     // Full decoder only: read a file whose data is shorter than its header
-    // announces as far as it goes (truncated) instead of refusing it before
-    // any pixel memory is allocated.
+    // announces (stored rows missing, RLE data that ends before its
+    // end-of-bitmap code and its last row) as far as it goes (truncated),
+    // instead of refusing it before any pixel memory is allocated. A last
+    // row that lacks only its padding is read whole either way.
     bool allow_truncated = false;
     // Threads that unpack the rows of a large image, the caller's among them,
     // while the caller's reads them in file order; 0 takes one per processor
@@ -42,9 +48,13 @@ struct ReadOptions {
 
 // What a read found beside its status.
 struct ReadInfo {
-    // A static text naming the cause of unsupported or bad_header, e.g.
-    // "RLE8 compression", "top-down rows", "2 bits per pixel"; "" otherwise.
+    // A static text naming the cause of unsupported, bad_header or
+    // cannot_open, e.g. "RLE8 compression", "top-down rows", "is a folder";
+    // "" otherwise.
     const char* detail = "";
+    // Behind cannot_open: the system's error number (errno), 0 when there
+    // was none.
+    int system_error = 0;
     // The file's own layout, as far as its headers were read.
     std::uint32_t header_size = 0;
     std::int32_t bit_depth = 0;
@@ -56,19 +66,37 @@ struct ReadInfo {
 };
 
 // Reads a BMP file into image. The image states after each outcome are those
-// of BmpImage::read_file. Decoding from memory gives exactly what reading the
-// same bytes from a file gives.
-Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {}, ReadInfo* info = nullptr);
-Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
-                ReadInfo* info = nullptr);
+// of BmpImage::read_file. The same bytes give the same status and image
+// from a path, an open stream (a pipe or a FIFO too) and memory: with
+// Formats::all a stream of unknown size is read into memory first, as far
+// as its header lets the decoder use it. A folder is cannot_open, "is a
+// folder".
+TAMRIK_API Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
 // From an open stream at the file's first byte; the stream stays open.
-Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {}, ReadInfo* info = nullptr);
+TAMRIK_API Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
+// The bytes of a file held in a vector (or any contiguous bytes, through
+// the pointer form).
+inline Status read_bmp(BmpImage& image, const std::vector<std::uint8_t>& bytes, const ReadOptions& options = {},
+                       ReadInfo* info = nullptr) {
+    return read_bmp(image, bytes.data(), bytes.size(), options, info);
+}
 
 // How a path is written. direct: into the target as it is opened ("wb").
-// atomic: into a new file beside the target (same folder, unique name),
-// flushed to the device and then renamed over the target, so that a failed
-// write or a crash leaves the old file intact; on failure the temporary file
-// is removed. A replaced file keeps its permission bits (POSIX).
+// atomic: a missing file, or a regular file with one name that the caller
+// may write, is replaced: the new file is written beside it where no one can
+// open it (unnamed on Linux, else under a random name with only the owner's
+// permission bits), given the replaced file's mode, owner and group (or for a
+// new file fopen's mode under the umask), flushed to the device and renamed
+// over the target; the folder is flushed too. A failed write or a crash
+// leaves the old file intact and no temporary file. A symbolic link is
+// followed and the file it leads to replaced; the link stays. A device, FIFO
+// or socket, a file with several names (hard links) and a file whose owner
+// or group the caller cannot give the new one are written in place, as
+// direct does; a folder, or a file the caller may not write, is cannot_open.
 enum class Replace : std::uint8_t { direct, atomic };
 
 struct WriteOptions {
@@ -87,6 +115,16 @@ struct WriteOptions {
     int threads = 1;
 };
 
+// What a path write found beside its status, for cannot_open and
+// write_failed: a static text naming the cause ("not writable", "is a
+// folder", "the folder is read-only", "no space left on the device", ...; ""
+// where there is none to give) and the system's error (an errno value, from
+// Windows' own errors too; 0 for none), which system_error_text describes.
+struct WriteInfo {
+    const char* detail = "";
+    int system_error = 0;
+};
+
 // Receives the file's bytes in order, in pieces of at least one byte;
 // returns false to stop the write (write_failed).
 using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t size);
@@ -97,19 +135,17 @@ using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t 
 //   too_large         the file would not fit the header's 32-bit size fields,
 //   out_of_memory     no memory for the row buffers (or for out),
 // which come before anything is created, opened or emitted, then
-//   cannot_open       the file cannot be created,
+//   cannot_open       the file cannot be created or opened for writing, or
+//                     is a folder,
 //   write_failed      a write, flush, close or rename failed, or the sink
 //                     stopped; a direct write leaves what was written.
-Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {});
+// The path forms fill info, when given, with the cause of the last two.
+TAMRIK_API Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {},
+                            WriteInfo* info = nullptr);
 // The file's bytes replace the contents of out; out is empty after a failure.
-Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
-Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
 // At the stream's position; the stream stays open and is flushed.
-Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
-
-// One block read of item_count items of item_size bytes. False at once,
-// reading nothing, when the stream's end-of-file indicator is already set;
-// otherwise true when every item arrived. Every byte that arrives is stored.
-bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
+TAMRIK_API Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
 
 }  // namespace tamrik

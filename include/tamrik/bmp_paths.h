@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "tamrik/bmp_io.h"
+#include "tamrik/export.h"
 
 namespace tamrik {
 
-Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options = {},
-                ReadInfo* info = nullptr);
-Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options = {});
+TAMRIK_API Status read_bmp(BmpImage& image, const std::filesystem::path& path, const ReadOptions& options = {},
+                           ReadInfo* info = nullptr);
+TAMRIK_API Status write_bmp(const BmpImage& image, const std::filesystem::path& path, const WriteOptions& options = {},
+                            WriteInfo* info = nullptr);
 
 }  // namespace tamrik

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 #include "tamrik/pixel.h"
 
 namespace tamrik {
@@ -16,13 +17,14 @@ namespace tamrik {
 
 // Copies the source pixel at (source_column, source_row) onto the target
 // pixel at (target_column, target_row).
-void copy_pixel(const BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
-                std::int32_t target_column, std::int32_t target_row);
+TAMRIK_API void copy_pixel(const BmpImage& source, std::int32_t source_column, std::int32_t source_row,
+                           BmpImage& target, std::int32_t target_column, std::int32_t target_row);
 
 // As copy_pixel, but a source pixel whose red, green and blue equal those of
 // transparent_color is skipped; alpha plays no part in the test.
-void copy_pixel_unless(const BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
-                       std::int32_t target_column, std::int32_t target_row, Pixel transparent_color);
+TAMRIK_API void copy_pixel_unless(const BmpImage& source, std::int32_t source_column, std::int32_t source_row,
+                                  BmpImage& target, std::int32_t target_column, std::int32_t target_row,
+                                  Pixel transparent_color);
 
 // Copies source columns left to right and the rows between row_a and row_b
 // (in either order), all inclusive, so that the first copied pixel lands at
@@ -33,23 +35,24 @@ void copy_pixel_unless(const BmpImage& source, std::int32_t source_column, std::
 // not clipped: those pixels are clamped onto the target's first column or
 // row, one after another. Pixels go row by row, each column ascending, each
 // read just before it is written, with no buffer in between.
-void copy_region(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
-                 BmpImage& target, std::int32_t target_column, std::int32_t target_row);
+TAMRIK_API void copy_region(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+                            std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row);
 
 // As copy_region, skipping every source pixel of transparent_color as
 // copy_pixel_unless does.
-void copy_region_unless(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
-                        std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row,
-                        Pixel transparent_color);
+TAMRIK_API void copy_region_unless(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+                                   std::int32_t row_b, BmpImage& target, std::int32_t target_column,
+                                   std::int32_t target_row, Pixel transparent_color);
 
-void copy_pixel(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
-                std::int32_t target_column, std::int32_t target_row);
-void copy_pixel_unless(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
-                       std::int32_t target_column, std::int32_t target_row, Pixel transparent_color);
-void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
-                 BmpImage& target, std::int32_t target_column, std::int32_t target_row);
-void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
-                        std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row,
-                        Pixel transparent_color);
+TAMRIK_API void copy_pixel(BmpImage& source, std::int32_t source_column, std::int32_t source_row, BmpImage& target,
+                           std::int32_t target_column, std::int32_t target_row);
+TAMRIK_API void copy_pixel_unless(BmpImage& source, std::int32_t source_column, std::int32_t source_row,
+                                  BmpImage& target, std::int32_t target_column, std::int32_t target_row,
+                                  Pixel transparent_color);
+TAMRIK_API void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+                            std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row);
+TAMRIK_API void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
+                                   std::int32_t row_b, BmpImage& target, std::int32_t target_column,
+                                   std::int32_t target_row, Pixel transparent_color);
 
 }  // namespace tamrik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 
 namespace tamrik {
 
@@ -8,6 +9,6 @@ namespace tamrik {
 // from black to white, alpha 0: 0 and 255 at 1 bit, steps of 17 at 4 bits,
 // of 1 at 8 bits. The pixels keep their colours. False, and nothing changed,
 // at 16, 24 and 32 bits.
-bool make_grayscale_palette(BmpImage& image);
+TAMRIK_API bool make_grayscale_palette(BmpImage& image);
 
 }  // namespace tamrik

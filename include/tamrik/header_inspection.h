@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tamrik/bmp_headers.h"
+#include "tamrik/export.h"
 
 namespace tamrik {
 
@@ -11,13 +12,11 @@ namespace tamrik {
 // opens the file anew. A field the file does not supply in full keeps the
 // record constructor's value; a file that does not open gives bfType 0 (the
 // file header) or the constructed record (the info header).
-BmpFileHeader read_file_header(const char* path);
-BmpInfoHeader read_info_header(const char* path);
+TAMRIK_API BmpFileHeader read_file_header(const char* path);
+TAMRIK_API BmpInfoHeader read_info_header(const char* path);
 // biBitCount of the info header: 0 for a file that does not open or is
 // shorter than 30 bytes.
-int file_bit_depth(const char* path);
-// Opens the file and, if it opens, reads both headers; shows nothing.
-void show_bitmap_info(const char* path);
+TAMRIK_API int file_bit_depth(const char* path);
 
 // The headers at the start of the size bytes of a BMP file held in memory,
 // as unjudged as the forms above: a field the bytes do not supply in full
@@ -27,7 +26,7 @@ void show_bitmap_info(const char* path);
 // and biBitCount (all four, or none when the 12 bytes are cut short), and
 // an OS/2 2.x header supplies only the fields within its length. Any other
 // size is read as the 40-byte header.
-BmpFileHeader file_header_of(const std::uint8_t* data, std::size_t size) noexcept;
-BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcept;
+TAMRIK_API BmpFileHeader file_header_of(const std::uint8_t* data, std::size_t size) noexcept;
+TAMRIK_API BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcept;
 
 }  // namespace tamrik

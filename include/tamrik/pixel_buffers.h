@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 #include "tamrik/status.h"
 
 namespace tamrik {
@@ -36,7 +37,7 @@ constexpr std::size_t bytes_per_pixel(PixelFormat format) noexcept {
 // where it does not. invalid_argument
 // for a null buffer, an unknown format or a stride below
 // width() x bytes_per_pixel(format).
-Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride);
+TAMRIK_API Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride);
 
 // Resizes image to width x height and takes its pixels from in, row j at
 // in + j x stride. After rgba8 and bgra8 the image has_alpha(); the other
@@ -45,7 +46,7 @@ Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* ou
 // format, a side below 1 or a stride below width x bytes_per_pixel(format);
 // out_of_memory when the pixels cannot be had. On any refusal the image is
 // left as it was. in must not lie within the image's own pixels.
-Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in, std::int32_t width,
-                     std::int32_t height, std::size_t stride);
+TAMRIK_API Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in, std::int32_t width,
+                                std::int32_t height, std::size_t stride);
 
 }  // namespace tamrik

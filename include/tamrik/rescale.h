@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tamrik/bmp_image.h"
+#include "tamrik/export.h"
 
 namespace tamrik {
 
@@ -22,7 +23,7 @@ namespace tamrik {
 // the warnings switch on, a warning naming the mode as passed goes to the
 // warning handler), for a new width or height beyond the 32-bit range, and
 // when the new pixels cannot be allocated.
-bool rescale(BmpImage& image, char mode, std::int32_t size);
+TAMRIK_API bool rescale(BmpImage& image, char mode, std::int32_t size);
 
 struct RescaleOptions {
     // Threads that compute the new pixels, the caller's among them; 0 takes
@@ -32,6 +33,6 @@ struct RescaleOptions {
 };
 
 // rescale with options; the same result, the same refusals.
-bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions& options);
+TAMRIK_API bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions& options);
 
 }  // namespace tamrik

@@ -3,6 +3,9 @@
 // What an operation of the library came to, one value for each cause.
 
 #include <cstdint>
+#include <string>
+
+#include "tamrik/export.h"
 
 namespace tamrik {
 
@@ -21,7 +24,11 @@ enum class Status : std::uint8_t {
 };
 
 // A short English text for the status, e.g. "unsupported format".
-const char* describe(Status status) noexcept;
+TAMRIK_API const char* describe(Status status) noexcept;
+
+// The system's text for an errno value (WriteInfo::system_error), e.g.
+// "Permission denied"; "" for 0. Safe to call from several threads.
+TAMRIK_API std::string system_error_text(int error);
 
 // The image holds a picture: ok, or truncated.
 constexpr bool has_image(Status status) noexcept {

@@ -24,8 +24,9 @@ decode is first put through that rule (see expected_by_our_rules), and the
 files that the model of the reader's rules (tests/reference_reader, through
 interop_tool's rule command) refuses are checked to be refused. A missing tool
 skips its part with a one-line message; with TAMRIK_INTEROP_REQUIRE_ALL=1
-(the CI) a missing tool is a failure. Exit status: 0 passed, 1 failed, 77
-nothing compared (every tool missing).
+(the CI) a missing tool is a failure, and with TAMRIK_REQUIRE_CORPUS=1 a
+missing corpus. Exit status: 0 passed, 1 failed, 77 nothing compared (every
+tool missing).
 
 The reader's rules applied: 16-bit channels are read as their value reduced
 to five bits (the mask shifted down to 31 or less) times 8, so 5-6-5 green
@@ -50,6 +51,7 @@ import tempfile
 SKIP = 77
 DEPTHS = (1, 4, 8, 16, 24, 32)
 REQUIRE_ALL = os.environ.get("TAMRIK_INTEROP_REQUIRE_ALL") == "1"
+REQUIRE_CORPUS = os.environ.get("TAMRIK_REQUIRE_CORPUS") == "1"
 
 
 class Decoded:
@@ -180,15 +182,22 @@ def opencv_available(checker):
     return True, ""
 
 
-def decode_opencv(paths, checker, work):
+def stb_available(codec):
+    if not codec:
+        return False, "stb was not found when the project was configured; Debian: libstb-dev"
+    return True, ""
+
+
+def decode_with_program(paths, checker, work, prefix="opencv"):
+    """Decodes through a codec program (opencv_decode, stb_codec)."""
     if not paths:
         return {}
-    outputs = [os.path.join(work, f"opencv-{k}.pam") for k in range(len(paths))]
+    outputs = [os.path.join(work, f"{prefix}-{k}.pam") for k in range(len(paths))]
     args = [a for pair in zip(paths, outputs) for a in pair]
     run = subprocess.run([checker] + args, capture_output=True, text=True)
     lines = run.stdout.splitlines()
     if run.returncode != 0 or len(lines) != len(paths):
-        raise RuntimeError(f"opencv_decode failed: {run.stdout}{run.stderr}")
+        raise RuntimeError(f"{os.path.basename(checker)} failed: {run.stdout}{run.stderr}")
     results = {}
     for path, output, line in zip(paths, outputs, lines):
         results[path] = read_pam(output) if line.startswith("decoded") else line
@@ -201,7 +210,7 @@ def available_decoders(args, report, names):
         "Pillow": (pillow_available, decode_pillow),
         "ImageMagick": (magick_available, decode_magick),
         "OpenCV": (lambda: opencv_available(args.opencv_decode),
-                   lambda paths: decode_opencv(paths, args.opencv_decode, args.work)),
+                   lambda paths: decode_with_program(paths, args.opencv_decode, args.work)),
     }
     found = []
     for name in names:
@@ -686,7 +695,10 @@ def check_readers(args, report):
 
 def check_corpus(args, report):
     if not os.path.isdir(args.corpus):
-        report.skip_data("corpus", f"BMP corpus not found at {args.corpus}")
+        if REQUIRE_CORPUS:
+            report.fail(f"corpus: BMP corpus not found at {args.corpus} (required)")
+        else:
+            report.skip_data("corpus", f"BMP corpus not found at {args.corpus}")
         return
     decoders = available_decoders(args, report, ("Pillow",))
     if not decoders:
@@ -740,16 +752,18 @@ def check_corpus_exports_opaque(args, report, paths, decode):
 
 # ------------------------------------------------------ the full decoder
 
-def opencv_writes(work, checker):
+def codec_writes(work, checker, name):
+    """Random pixels of 1, 3 and 4 channels saved by a codec program's
+    --write (opencv_decode, stb_codec)."""
     files = []
     for width, height in MAGICK_SIZES:
         for channels in (1, 3, 4):
-            path = os.path.join(work, f"opencv-{channels}ch-{width}x{height}.bmp")
+            path = os.path.join(work, f"{name}-{channels}ch-{width}x{height}.bmp")
             run = subprocess.run([checker, "--write", str(channels), str(width), str(height),
                                   str(width * 31 + height), path], capture_output=True, text=True)
             if run.returncode != 0:
-                raise RuntimeError(f"opencv_decode --write: {run.stdout}{run.stderr}")
-            files.append((f"OpenCV {channels} channels {width}x{height}", path, None))
+                raise RuntimeError(f"{os.path.basename(checker)} --write: {run.stdout}{run.stderr}")
+            files.append((f"{name} {channels} channels {width}x{height}", path, None))
     return files
 
 
@@ -768,10 +782,23 @@ def channel_tolerances(path, h):
     return tuple((1 << (8 - bin(m).count("1"))) - 1 if 0 < bin(m).count("1") < 8 else 0 for m in masks)
 
 
+def read_beside(report, label, line, output, theirs, tool):
+    """Our read of a file (interop_tool's line and PAM output) beside another
+    decoder's: the image, or None once the reason they differ is reported."""
+    if not line.startswith("read "):
+        report.fail(f"{label}: the decoder says {line}")
+        return None
+    mine = read_pam(output)
+    if (mine.width, mine.height) != (theirs.width, theirs.height):
+        report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
+        return None
+    return mine
+
+
 def check_full_decoder(args, report):
-    """Files that Pillow, ImageMagick and OpenCV write, in every variant they
-    write (RLE, V4/V5 headers, alpha, 16-bit masks), read by the full
-    decoder: equal to the writer's own decode. Channels narrower than 8 bits
+    """Files that Pillow, ImageMagick, OpenCV and stb write, in every variant
+    they write (RLE, V4/V5 headers, alpha, 16-bit masks), read with the
+    default options: every one is read, equal to the writer's own decode. Channels narrower than 8 bits
     are scaled by v x 255 / max here and by bit replication in ImageMagick,
     so at 16 bits a channel may differ by less than one step of the channel.
     32-bit files without an alpha mask are opaque here, whatever their
@@ -782,8 +809,11 @@ def check_full_decoder(args, report):
     for name, available, writes, decode in (
             ("Pillow", pillow_available, lambda: pillow_writes(args.work, rng), decode_pillow),
             ("ImageMagick", magick_available, lambda: magick_writes(args.work, rng), decode_magick),
-            ("OpenCV", lambda: opencv_available(args.opencv_decode), lambda: opencv_writes(args.work, args.opencv_decode),
-             lambda paths: decode_opencv(paths, args.opencv_decode, args.work))):
+            ("OpenCV", lambda: opencv_available(args.opencv_decode),
+             lambda: codec_writes(args.work, args.opencv_decode, "OpenCV"),
+             lambda paths: decode_with_program(paths, args.opencv_decode, args.work)),
+            ("stb", lambda: stb_available(args.stb_codec), lambda: codec_writes(args.work, args.stb_codec, "stb"),
+             lambda paths: decode_with_program(paths, args.stb_codec, args.work, "stb"))):
         ok, why = available()
         if ok:
             writers.append((name, writes(), decode))
@@ -804,12 +834,8 @@ def check_full_decoder(args, report):
             if isinstance(theirs, str):
                 skipped.setdefault(f"{tool} refuses its own file", []).append(label)
                 continue
-            if not line.startswith("read "):
-                report.fail(f"{label} ({h.describe()}): the full decoder says {line}")
-                continue
-            mine = read_pam(output)
-            if (mine.width, mine.height) != (theirs.width, theirs.height):
-                report.fail(f"{label}: {mine.width} x {mine.height} here, {theirs.width} x {theirs.height} in {tool}")
+            mine = read_beside(report, f"{label} ({h.describe()})", line, output, theirs, tool)
+            if mine is None:
                 continue
             # What other libraries get from export_pixels: an image whose
             # file has no alpha is opaque (pixels an RLE file leaves unset
@@ -830,10 +856,76 @@ def check_full_decoder(args, report):
             compared += 1
             kinds.add(h.describe())
         report.compared += compared
-        print(f"{tool}'s writer -> full decoder: {compared} files equal to {tool}'s decode "
+        print(f"{tool}'s writer -> default read: {compared} files equal to {tool}'s decode "
               f"({'; '.join(sorted(kinds))}); {opaque_files} opaque files exported with alpha 255")
         for why, labels in sorted(skipped.items()):
             print(f"  not compared, {len(labels)} files: {why}: {', '.join(labels[:4])}")
+    check_rle_against_opencv(args, report)
+
+
+# RLE8 streams with every escape: (label, width, height, RLE4, data). Each
+# ends early in its own way, so that pixels are left unset: by an end of
+# bitmap before the last row, by deltas over rows and columns, by end-of-line
+# codes before a row's end. (OpenCV 4.6 refuses RLE4 files that end early,
+# reading past their end-of-bitmap code, so it is no reference for them.)
+RLE_STREAMS = [
+    ("RLE8 runs, absolute runs and an early end of bitmap", 16, 12, False,
+     bytes([4, 1, 0, 5, 2, 3, 1, 2, 3, 0, 3, 2, 0, 0, 16, 3, 0, 0, 2, 1, 0, 1])),
+    ("RLE8 deltas over rows and columns", 40, 30, False,
+     bytes([3, 1, 0, 2, 10, 4, 5, 2, 0, 2, 0, 9, 2, 3, 0, 0, 6, 1, 0, 2, 20, 13, 1, 2, 0, 1])),
+    ("RLE8 end-of-line codes before each row's end", 9, 5, False,
+     bytes([2, 1, 0, 0, 3, 2, 0, 0, 0, 0, 9, 3, 0, 0, 1, 1, 0, 1])),
+    ("RLE8 a delta past the last row", 12, 6, False, bytes([12, 2, 0, 0, 3, 1, 0, 2, 4, 9])),
+]
+
+
+def rle_writes(work):
+    """The streams of RLE_STREAMS as 8- or 4-bit files with a table of four
+    colours."""
+    files = []
+    table = bytes([0x10, 0x20, 0x30, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0x40, 0x80, 0xC0, 0])
+    for label, width, height, rle4, data in RLE_STREAMS:
+        off_bits = 14 + 40 + len(table)
+        header = struct.pack("<2sIHHI", b"BM", off_bits + len(data), 0, 0, off_bits)
+        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4 if rle4 else 8, 2 if rle4 else 1, len(data),
+                           2835, 2835, 4, 0)
+        path = os.path.join(work, f"rle-{len(files)}.bmp")
+        with open(path, "wb") as f:
+            f.write(header + info + table + data)
+        files.append((label, path))
+    return files
+
+
+def check_rle_against_opencv(args, report):
+    """Hand-built RLE files whose data leaves pixels unset, read with the
+    default options: each pixel's colour as OpenCV decodes it (OpenCV gives
+    unset pixels the colour of entry 0, as the decoder does; their alpha 0
+    here has no counterpart in OpenCV's three channels)."""
+    ok, why = opencv_available(args.opencv_decode)
+    if not ok:
+        report.skip_tool("OpenCV", why)
+        return
+    files = rle_writes(args.work)
+    paths = [path for _, path in files]
+    outputs = [os.path.join(args.work, f"rle-ours-{k}.pam") for k in range(len(paths))]
+    lines = run_tool(args.tool, [("readall", p, o) for p, o in zip(paths, outputs)])
+    theirs_all = decode_with_program(paths, args.opencv_decode, args.work)
+    compared = 0
+    for (label, path), output, line in zip(files, outputs, lines):
+        theirs = theirs_all[path]
+        if isinstance(theirs, str):
+            report.fail(f"{label}: OpenCV says {theirs}")
+            continue
+        mine = read_beside(report, label, line, output, theirs, "OpenCV")
+        if mine is None:
+            continue
+        diff = first_difference(mine.width, theirs.rgba, mine.rgba, (0, 1, 2))
+        if diff:
+            report.fail(f"{label}: {diff}")
+            continue
+        compared += 1
+    report.compared += compared
+    print(f"hand-built RLE -> default read: {compared} of {len(files)} files equal to OpenCV's decode")
 
 
 # ----------------------------------------------------------------- VEC2BMP
@@ -896,6 +988,7 @@ def main():
     parser.add_argument("check", choices=("writer", "readers", "corpus", "vec2bmp", "decoder"))
     parser.add_argument("--tool", required=True, help="the interop_tool program")
     parser.add_argument("--opencv-decode", default="", help="the opencv_decode program, if built")
+    parser.add_argument("--stb-codec", default="", help="the stb_codec program, if built")
     parser.add_argument("--corpus", default="", help="the BMP corpus folder")
     parser.add_argument("--vec2bmp", default="", help="the vec2bmp host program")
     parser.add_argument("--points", action="append", default=[], help="a point file for VEC2BMP (repeatable)")

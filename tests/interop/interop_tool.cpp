@@ -13,7 +13,7 @@
 //                         random RGBA imported with import_pixels (the image
 //                         carries its alpha), written with keep_alpha
 //   interop_tool read IN.bmp OUT.pam
-//   interop_tool readall IN.bmp OUT.pam   the full decoder (Formats::all);
+//   interop_tool readall IN.bmp OUT.pam   read_bmp with the default options;
 //                         the dump is export_pixels' rgba8
 //   interop_tool rule IN.bmp   what the model of the reader's rules says
 //   interop_tool -        one command a line on standard input, its words
@@ -179,9 +179,7 @@ bool write_exported_pam(const std::string& path, const BmpImage& image) {
 std::string read_all_command(const std::vector<std::string>& args) {
     if (args.size() != 3) return "error: readall IN.bmp OUT.pam";
     BmpImage image;
-    tamrik::ReadOptions options;
-    options.formats = tamrik::Formats::all;
-    if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str(), options))) return "refused";
+    if (!tamrik::has_image(tamrik::read_bmp(image, args[1].c_str()))) return "refused";
     if (!write_exported_pam(args[2], image)) return "error: cannot write " + args[2];
     std::ostringstream line;
     line << "read " << image.bit_depth() << ' ' << image.width() << ' ' << image.height() << ' '

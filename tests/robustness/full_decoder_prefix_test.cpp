@@ -9,16 +9,17 @@
 #include <filesystem>
 #include <string>
 
+#include "corpus.h"
 #include "reference_decoder.h"
 #include "tamrik/bmp_io.h"
 #include "test_files.h"
 
 namespace {
 
-const std::string corpus_dir = TAMRIK_BMPSUITE_DIR;
+using tamrik_test::corpus_dir;
 
 TEST(FullDecoderPrefixes, OfCorpusFilesMatchTheModel) {
-    if (!std::filesystem::is_directory(corpus_dir)) GTEST_SKIP() << "BMP corpus not found at " << corpus_dir;
+    if (!std::filesystem::is_directory(corpus_dir)) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir);
     for (const char* folder : {"g", "q"}) {
         for (const auto& entry : std::filesystem::directory_iterator(corpus_dir + "/" + folder)) {
             const tamrik_test::Bytes file = tamrik_test::read_bytes(entry.path().string());

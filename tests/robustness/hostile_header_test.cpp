@@ -20,6 +20,7 @@
 #include "bmp_fixture.h"
 #include "bmpio/bmp_layout.h"
 #include "child_process.h"
+#include "corpus.h"
 #include "tamrik/bmp_image.h"
 #include "test_files.h"
 
@@ -196,8 +197,8 @@ TEST(HostileHeaders, AreRefusedOrReadWithinMemoryBounds) {
 // The corpus's file that announces 3,000,000 x 2,000,000 pixels in a few
 // hundred bytes: refused before anything of its size is allocated.
 TEST(HostileHeaders, CorpusGiantIsRefusedWithinTenMiB) {
-    const std::string path = std::string(TAMRIK_BMPSUITE_DIR) + "/b/reallybig.bmp";
-    if (!std::filesystem::is_regular_file(path)) GTEST_SKIP() << "BMP corpus file not found at " << path;
+    const std::string path = tamrik_test::corpus_dir + "/b/reallybig.bmp";
+    if (!std::filesystem::is_regular_file(path)) TAMRIK_WITHOUT_CORPUS("BMP corpus file not found at " << path);
     const ChildRun run = run_in_child([&]() -> std::string {
         BmpImage image;
         if (image.read_file(path.c_str())) return "read, not refused";

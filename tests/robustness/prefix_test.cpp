@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "corpus.h"
 #include "reference_reader.h"
+#include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 #include "test_files.h"
@@ -40,9 +42,9 @@ protected:
             BmpImage from_memory, from_file;
             from_memory.copy_from(earlier);
             from_file.copy_from(earlier);
-            const Status memory_status = tamrik::read_bmp(from_memory, file.data(), length);
+            const Status memory_status = tamrik::read_bmp(from_memory, file.data(), length, strict_options());
             ASSERT_EQ(read_difference(expected, earlier, memory_status, from_memory), "") << "from memory";
-            const Status file_status = tamrik::read_bmp(from_file, path.c_str());
+            const Status file_status = tamrik::read_bmp(from_file, path.c_str(), strict_options());
             ASSERT_EQ(read_difference(expected, earlier, file_status, from_file), "") << "from the file";
         }
     }
@@ -71,8 +73,8 @@ TEST_F(Prefixes, OfWrittenFilesAtEveryDepth) {
 }
 
 TEST_F(Prefixes, OfCorpusFiles) {
-    const std::string corpus = TAMRIK_BMPSUITE_DIR;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "BMP corpus not found at " << corpus;
+    const std::string& corpus = tamrik_test::corpus_dir;
+    if (!std::filesystem::is_directory(corpus)) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus);
     // What our writer never makes: a short table (4 bits, 12 entries), a
     // nearly full one (8 bits, 252), 16 bits without masks (five bits a
     // channel), besides a 1-bit file with its own two colours.

@@ -3,13 +3,15 @@
 // every depth, give the same bytes as one thread does. Meanwhile another
 // thread changes the process-wide settings (the warnings switch and
 // handler, the reader's pixel limit) that the readers and rescale calls of
-// the eight read. Built with -fsanitize=thread (the tsan preset) this is
-// the data-race check.
+// the eight read; and the eight replace one file atomically at once. Built
+// with -fsanitize=thread (the tsan preset) this is the data-race check.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -167,6 +169,44 @@ TEST_F(Threads, WritesAndReadsMatchOneThread) {
     });
     EXPECT_EQ(wrong, std::vector<int>(thread_count, 0));
     EXPECT_TRUE(churn.image_kept());
+}
+
+// All threads replace one file atomically, each with its own picture, while
+// the test's thread reads it: every read finds one thread's whole picture,
+// and at the end no temporary file is left.
+TEST_F(Threads, AtomicWritersOfOneFileLeaveOneWholePicture) {
+    std::vector<Bytes> pictures;
+    std::vector<BmpImage> images(thread_count);
+    for (int t = 0; t < thread_count; ++t) {
+        make_image(images[static_cast<std::size_t>(t)], t);
+        pictures.emplace_back();
+        ASSERT_EQ(tamrik::write_bmp(images[static_cast<std::size_t>(t)], pictures.back()), tamrik::Status::ok);
+    }
+    const std::string target = dir.file("shared.bmp");
+    write_bytes(target, pictures[0]);
+    std::atomic<bool> done{false};
+    int torn = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            const Bytes held = read_bytes(target);
+            torn += std::find(pictures.begin(), pictures.end(), held) == pictures.end();
+        }
+    });
+    tamrik::WriteOptions atomic;
+    atomic.replace = tamrik::Replace::atomic;
+    const std::vector<int> wrong = on_threads([&](int t) {
+        int failures = 0;
+        const BmpImage& image = images[static_cast<std::size_t>(t)];
+        for (int r = 0; r < rounds; ++r) failures += tamrik::write_bmp(image, target.c_str(), atomic) != tamrik::Status::ok;
+        return failures;
+    });
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(thread_count, 0));
+    EXPECT_EQ(torn, 0);
+    std::size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names += entry.exists();
+    EXPECT_EQ(names, 1u) << "a temporary file was left";
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ memcheck() {
 memcheck "$build/bin/unit_tests" --gtest_filter='ReadBmp.*:SafeFread.*' --gtest_brief=1
 memcheck "$build/bin/robustness_tests" --gtest_filter='Prefixes.*' --gtest_brief=1
 "$build/bin/fuzz_seeds" "$seeds"
-for harness in read inspect vec2bmp rescale copies decode; do
+for harness in $(grep -E '^[a-z0-9_]+$' "$src/fuzz/targets.txt"); do
     extra=
-    case $harness in read | decode) extra=${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite} ;; esac
+    case $harness in read | decode) extra="--corpus ${TAMRIK_BMPSUITE_DIR:-$src/../shared/bmpsuite}" ;; esac
     memcheck "$build/bin/fuzz_replay_$harness" "$src/tests/fuzz_crashes/$harness" "$src/tests/fuzz_corpus/$harness" \
         "$seeds/$harness" $extra
 done

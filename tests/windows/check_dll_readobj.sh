@@ -2,9 +2,10 @@
 # The ARM Windows DLL as llvm-readobj shows it: the machine, one export,
 # VEC2BMP, at ordinal 1 of a table based at 1, imports from msvcrt.dll and
 # KERNEL32.dll only, and the version resource's fixed part and strings.
-# usage: check_dll_readobj.sh READOBJ DLL MACHINE   (MACHINE e.g. 0xAA64)
+# usage: check_dll_readobj.sh READOBJ DLL MACHINE VERSION   (MACHINE e.g. 0xAA64,
+#        VERSION the project's, e.g. 1.0.0.1)
 set -eu
-readobj=$1 dll=$2 machine=$3
+readobj=$1 dll=$2 machine=$3 version=$4
 . "$(dirname "$0")/expect.sh"
 
 expect "machine" "$("$readobj" --file-headers "$dll" | sed -n 's/^ *Machine: .*(\(0x[0-9A-F]*\))$/\1/p')" "$machine"
@@ -37,21 +38,27 @@ contains() {  # the hex words given, one after another
     pattern=$(printf '%s' "$@")
     case "$resource" in *"$pattern"*) echo yes ;; *) echo no ;; esac
 }
-# Signature, structure version, then file and product version 1.0.0.1 as
-# little-endian pairs of 32-bit words.
-expect "fixed file info 1.0.0.1" "$(contains bd04effe 00000100 00000100 01000000 00000100 01000000)" yes
+# Signature, structure version, then file and product version as
+# little-endian pairs of 32-bit words: (major, minor), (patch, tweak).
+le32() { printf '%08x' "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+IFS=. read -r major minor patch tweak <<VERSION
+$version
+VERSION
+version_words="$(le32 $((major << 16 | minor)))$(le32 $((patch << 16 | tweak)))"
+expect "fixed file info $version" "$(contains bd04effe 00000100 "$version_words" "$version_words")" yes
+version_text=$(printf '%s' "$version" | sed 's/\./, /g')
 # Each string is its key, NUL, padding to 4 bytes, then its text and NUL.
 while IFS='=' read -r key text; do
     pair="$(utf16 "$key")0000\(0000\)\{0,1\}$(utf16 "$text")0000"
     found=$(printf '%s\n' "$resource" | grep -c "$pair" || true)
     expect "string $key = \"$text\"" "$found" 1
-done <<'STRINGS'
+done <<STRINGS
 FileDescription=TamrikBMPVector DLL
-FileVersion=1, 0, 0, 1
+FileVersion=$version_text
 InternalName=TamrikBMPVector
 OriginalFilename=TamrikBMPVector.DLL
 ProductName=TamrikBMPVector Dynamic Link Library
-ProductVersion=1, 0, 0, 1
+ProductVersion=$version_text
 OLESelfRegister=
 STRINGS
 [ "$failures" -eq 0 ]

@@ -1,16 +1,18 @@
 #!/bin/sh
 # Runs dll_host under Wine, then converts the point files it leaves behind
-# with the Linux module: the DLL's pictures must be the same bytes.
-# usage: host_test.sh RUNNER DLL_HOST DLL LINUX_VEC2BMP SOURCE_DIR WORK_DIR
+# with the Linux module: the DLL's pictures must be the same bytes. The
+# runner's status passes on when it fails (77: it could not run the host).
+# usage: host_test.sh DLL_HOST DLL LINUX_VEC2BMP SOURCE_DIR WORK_DIR RUNNER [RUNNER_ARGS...]
 set -eu
-runner=$1 host=$2 dll=$3 linux_cli=$4 src=$5 work=$6
+host=$1 dll=$2 linux_cli=$3 src=$4 work=$5
+shift 5
 
 rm -rf "$work"
 mkdir -p "$work"
-# Wine's drive Z: is the Unix root.
+# Wine's drive Z: is the host's root (cmake/arm-wine-run.sh keeps it so).
 windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
-"$runner" "$host" --module "$(windows_path "$dll")" --source "$(windows_path "$src")" --out "$(windows_path "$work")"
+"$@" "$host" --module "$(windows_path "$dll")" --source "$(windows_path "$src")" --out "$(windows_path "$work")"
 
 compared=0
 differ=0

@@ -27,8 +27,11 @@ int usage_error(const std::string& message);
 int failure(const std::string& what, const std::string& reason);
 // The status's text, with the reader's detail in brackets where it gave one.
 std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read);
-// The system's text for an errno value.
-std::string system_error_text(int error);
+// The status's text, then the system's error and the writer's detail in
+// brackets, e.g. "cannot open the file: Permission denied (not writable)".
+std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written);
+// The system's text for an errno value, safe on the conversions' threads.
+using tamrik::system_error_text;
 
 // An input's bytes, read once: a file, or standard input for "-". Reading
 // stops where no decode of the header read could use more (after the

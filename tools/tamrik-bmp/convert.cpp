@@ -26,7 +26,11 @@ tamrik::Status make_pixels_grey(tamrik::BmpImage& image) {
     return tamrik::import_pixels(image, tamrik::PixelFormat::gray8, grey.get(), image.width(), image.height(), width);
 }
 
-tamrik::Status write_output(const tamrik::BmpImage& image, const std::string& output, bool keep_alpha) {
+// Standard output for "-". A file is replaced atomically where the library
+// replaces (a missing or regular file of the caller's) and written in place
+// where it does not (a device, a FIFO, /dev/stdout).
+tamrik::Status write_output(const tamrik::BmpImage& image, const std::string& output, bool keep_alpha,
+                            tamrik::WriteInfo& info) {
     tamrik::WriteOptions options;
     options.keep_alpha = keep_alpha;
     if (output == standard_stream_name) {
@@ -34,7 +38,7 @@ tamrik::Status write_output(const tamrik::BmpImage& image, const std::string& ou
         return tamrik::write_bmp(image, stdout, options);
     }
     options.replace = tamrik::Replace::atomic;
-    return tamrik::write_bmp(image, output.c_str(), options);
+    return tamrik::write_bmp(image, output.c_str(), options, &info);
 }
 
 int convert_one(const ConvertRequest& request, const ConvertJob& job) {
@@ -68,8 +72,9 @@ int convert_one(const ConvertRequest& request, const ConvertJob& job) {
         for (std::int32_t n = 0; n < 256; ++n) image.set_color(n, input_table[static_cast<std::size_t>(n)]);
     if (request.grey) tamrik::make_grayscale_palette(image);
 
-    const tamrik::Status written = write_output(image, job.output, request.keep_alpha);
-    if (written != tamrik::Status::ok) return failure(job.output, tamrik::describe(written));
+    tamrik::WriteInfo written_info;
+    const tamrik::Status written = write_output(image, job.output, request.keep_alpha, written_info);
+    if (written != tamrik::Status::ok) return failure(job.output, write_reason(written, written_info));
     return exit_ok;
 }
 

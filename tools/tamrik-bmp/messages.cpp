@@ -1,6 +1,4 @@
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 
 #include "commands.h"
 
@@ -18,11 +16,11 @@ std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read) {
     return text;
 }
 
-std::string system_error_text(int error) {
-    // strerror may share one buffer among threads; conversions run several.
-    static std::mutex serial;
-    const std::lock_guard<std::mutex> hold(serial);
-    return std::strerror(error);
+std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written) {
+    std::string text = tamrik::describe(status);
+    if (written.system_error != 0) text += ": " + tamrik::system_error_text(written.system_error);
+    if (written.detail != nullptr && *written.detail != '\0') text += std::string(" (") + written.detail + ")";
+    return text;
 }
 
 }  // namespace tamrik_cli

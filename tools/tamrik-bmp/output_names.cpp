@@ -22,12 +22,22 @@ bool names_a_bmp_file(const std::string& name) {
     return ends_with_ignoring_case(name, ".bmp") || ends_with_ignoring_case(name, ".dib");
 }
 
+// A device, FIFO or socket (such as /dev/stdout) is written as a stream:
+// its name says nothing about the format.
+bool names_a_stream(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
 }  // namespace
 
 std::vector<ConvertJob> plan_outputs(const ConvertRequest& request, std::string& error) {
     std::vector<ConvertJob> jobs;
     if (request.out_dir.empty()) {
-        if (request.output != standard_stream_name && !request.force && !names_a_bmp_file(request.output)) {
+        if (request.output != standard_stream_name && !request.force && !names_a_bmp_file(request.output) &&
+            !names_a_stream(request.output)) {
             error = "the output " + request.output + " does not end in .bmp or .dib (give --force to write it)";
             return {};
         }
