@@ -55,8 +55,8 @@ BmpImage& photo(int depth) {
     if (!image) {
         image = std::make_unique<BmpImage>();
         image->set_size(side, side);
-        for (int i = 0; i < side; ++i)
-            for (int j = 0; j < side; ++j) image->at(i, j) = photo_pixel(i, j);
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) image->at(i, j) = photo_pixel(i, j);
         image->set_bit_depth(depth);
     }
     return *image;
@@ -323,6 +323,30 @@ void register_full_decoder_benchmarks() {
             fail_unless(s, image.read_file(ours.c_str()), "read_file failed");
         }
     });
+    // 32 bits with an alpha mask: a BITFIELDS file with the 124-byte header.
+    const std::string fields = out_path("bitfields-32.bmp");
+    const auto write_fields = [fields] {
+        if (file_size(fields) != 0) return;
+        tamrik::WriteOptions options;
+        options.keep_alpha = true;
+        tamrik::write_bmp(photo(32), fields.c_str(), options);
+    };
+    add("read/32 bit fields, full decoder/ours", [fields, write_fields](benchmark::State& s) {
+        write_fields();
+        for (auto _ : s) fail_unless(s, read_all(fields.c_str()), "full decoder failed");
+    });
+    if (bench::opencv_available()) {
+        add("read/32 bit fields, full decoder/opencv", [fields, write_fields](benchmark::State& s) {
+            write_fields();
+            for (auto _ : s) fail_unless(s, bench::opencv_read(fields), "cv::imread failed");
+        });
+    }
+    if (bench::stb_available()) {
+        add("read/32 bit fields, full decoder/stb", [fields, write_fields](benchmark::State& s) {
+            write_fields();
+            for (auto _ : s) fail_unless(s, bench::stb_read(fields), "stbi_load failed");
+        });
+    }
     const std::string rle = out_path("rle8.bmp");
     add("read/RLE8 4096x4096/ours", [rle](benchmark::State& s) {
         if (file_size(rle) == 0) write_rle8(rle);
@@ -364,9 +388,9 @@ void register_vec2bmp_benchmarks() {
 
 void register_image_benchmarks() {
     for (int percent : {66, 150}) {
-        // One thread, and every core against OpenCV's own default threads.
-        for (int threads : {1, 0}) {
-            const std::string p = "rescale/P " + std::to_string(percent) + (threads == 0 ? " all cores" : "");
+        // One thread, and four against OpenCV on four.
+        for (int threads : {1, 4}) {
+            const std::string p = "rescale/P " + std::to_string(percent) + (threads == 4 ? " 4 threads" : "");
             add(p + "/ours", [percent, threads](benchmark::State& s) {
                 tamrik::RescaleOptions options;
                 options.threads = threads;
@@ -381,7 +405,7 @@ void register_image_benchmarks() {
                 add(p + "/opencv", [percent, threads](benchmark::State& s) {
                     const int n = static_cast<int>(std::floor(static_cast<double>(side * percent) * 0.01));
                     const auto& px = interleaved(3, true);
-                    for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n, threads == 1), "cv::resize failed");
+                    for (auto _ : s) fail_unless(s, bench::opencv_resize(px, n, n, threads), "cv::resize failed");
                 });
             }
         }
@@ -439,8 +463,8 @@ void register_threaded_benchmarks() {
     }
 }
 
-// Pixel buffers against memcpy of the same number of bytes: the cost of
-// turning columns into rows and back.
+// Pixel buffers against memcpy of the same number of bytes, and the 4-byte
+// forms against OpenCV's BGRA to RGBA conversion of the same picture.
 void register_buffer_benchmarks() {
     const struct {
         const char* name;
@@ -481,7 +505,7 @@ void register_buffer_benchmarks() {
             for (auto _ : s) {
                 fail_unless(s, tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) == tamrik::Status::ok,
                             "import_pixels failed");
-                benchmark::DoNotOptimize(image.column(0));
+                benchmark::DoNotOptimize(image.row(0));
             }
         });
         const auto copy = [bytes](benchmark::State& s) {
@@ -493,6 +517,18 @@ void register_buffer_benchmarks() {
         };
         add(e + "/memcpy", copy);
         add(i + "/memcpy", copy);
+        if (format == tamrik::PixelFormat::rgba8 && bench::opencv_available()) {
+            const auto convert = [](benchmark::State& s) {
+                const auto& bgra = interleaved(4, true);
+                bench::Interleaved rgba = bgra;
+                for (auto _ : s) {
+                    bench::opencv_bgra_to_rgba(bgra, rgba);
+                    benchmark::DoNotOptimize(rgba.bytes.data());
+                }
+            };
+            add(e + "/opencv cvtColor", convert);
+            add(i + "/opencv cvtColor", convert);
+        }
     }
 }
 

@@ -23,7 +23,9 @@ bool stb_read(const std::string& path);
 bool opencv_available();
 bool opencv_write_bmp(const std::string& path, const Interleaved& image);  // BGR or BGRA
 bool opencv_read(const std::string& path);
-// cv::resize with INTER_LINEAR, on one thread or on OpenCV's default ones.
-bool opencv_resize(const Interleaved& image, int width, int height, bool one_thread);
+// cv::cvtColor BGRA to RGBA into out, which has the same size.
+void opencv_bgra_to_rgba(const Interleaved& in, Interleaved& out);
+// cv::resize with INTER_LINEAR on that many threads.
+bool opencv_resize(const Interleaved& image, int width, int height, int threads);
 
 }  // namespace bench

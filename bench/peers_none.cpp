@@ -14,7 +14,8 @@ bool stb_read(const std::string&) { return false; }
 bool opencv_available() { return false; }
 bool opencv_write_bmp(const std::string&, const Interleaved&) { return false; }
 bool opencv_read(const std::string&) { return false; }
-bool opencv_resize(const Interleaved&, int, int, bool) { return false; }
+bool opencv_resize(const Interleaved&, int, int, int) { return false; }
+void opencv_bgra_to_rgba(const Interleaved&, Interleaved&) {}
 #endif
 
 }  // namespace bench

@@ -22,8 +22,13 @@ bool opencv_write_bmp(const std::string& path, const Interleaved& image) { retur
 
 bool opencv_read(const std::string& path) { return !cv::imread(path, cv::IMREAD_UNCHANGED).empty(); }
 
-bool opencv_resize(const Interleaved& image, int width, int height, bool one_thread) {
-    cv::setNumThreads(one_thread ? 1 : -1);
+void opencv_bgra_to_rgba(const Interleaved& in, Interleaved& out) {
+    cv::Mat to = as_mat(out);
+    cv::cvtColor(as_mat(in), to, cv::COLOR_BGRA2RGBA);
+}
+
+bool opencv_resize(const Interleaved& image, int width, int height, int threads) {
+    cv::setNumThreads(threads);
     cv::Mat out;
     cv::resize(as_mat(image), out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
     cv::setNumThreads(1);

@@ -89,15 +89,15 @@ void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std:
         }
     }
     const std::size_t bytes = depth / 8;
+    const std::size_t width = static_cast<std::size_t>(image.width());
     const auto unpack = [&](auto pixel) {
-        for_each_column_group(image, tile, bytes * tile_group,
-                              [&](Pixel* const* columns, std::int32_t, std::int32_t n, std::int32_t k,
-                                  const std::uint8_t* in) {
-                                  for (std::int32_t g = 0; g < n; ++g) {
-                                      const std::uint8_t* p = in + bytes * static_cast<std::size_t>(g);
-                                      columns[g][k] = pixel(bytes == 4 ? get_le32(p) : get_le16(p));
-                                  }
-                              });
+        for_each_tile_row(image, tile, [&](Pixel* pixels, std::int32_t, const std::uint8_t* in) {
+            if (bytes == 4) {
+                for (std::size_t i = 0; i < width; ++i, in += 4) pixels[i] = pixel(get_le32(in));
+            } else {
+                for (std::size_t i = 0; i < width; ++i, in += 2) pixels[i] = pixel(get_le16(in));
+            }
+        });
     };
     if (all_tables) {
         const auto looked_up = [&channels](int c, std::uint32_t w) {

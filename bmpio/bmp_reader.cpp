@@ -161,44 +161,64 @@ struct TileBuffer {
     std::uint8_t* slot(std::int32_t k) const { return bytes.get() + static_cast<std::size_t>(k) * stride; }
 };
 
-// Rows 0 .. last of every column, which the file did not supply.
+// Rows 0 .. last, which the file did not supply.
 void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
     if (last < 0) return;
-    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i), last + 1, pixel);
+    std::fill_n(image.row(0), static_cast<std::size_t>(last + 1) * static_cast<std::size_t>(image.width()), pixel);
 }
 
-// Rows of 1, 4, 8, 24 and 32 bits read on the caller's thread in file order
-// and unpacked on plan.threads (two or more) threads, as read_rows does.
-// False, having read nothing, without the memory for the slots.
+// Rows read on the caller's thread in file order and unpacked on
+// plan.threads (two or more) threads, as read_rows does, or with words (16
+// bits) as read_16_bit_rows does. False, having read nothing, without the
+// memory for the slots.
 class ThreadedRows {
 public:
-    ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan)
+    ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan,
+                 const WordFormat* words = nullptr)
         : image_(image), source_(source), row_bytes_(row_bytes), stride_(row_bytes + row_slack), plan_(plan),
-          tiles_((image.height() + plan.rows - 1) / plan.rows) {}
+          tiles_((image.height() + plan.rows - 1) / plan.rows), format_(words) {}
 
     bool run() {
         const std::size_t tile_bytes = static_cast<std::size_t>(plan_.rows) * stride_;
         if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan_.slots) return false;
         bytes_ = allocate_array<std::uint8_t>(plan_.slots * tile_bytes);
-        whole_ = allocate_array<std::int32_t>(plan_.slots);
-        if (!bytes_ || !whole_) return false;
+        read_ = allocate_array<std::int32_t>(plan_.slots);
+        if (format_) {
+            words_ = allocate_array<std::int32_t>(plan_.slots * static_cast<std::size_t>(plan_.rows));
+            before_ = allocate_array<std::uint16_t>(plan_.slots);
+            if (!words_ || !before_) return false;
+        }
+        if (!bytes_ || !read_) return false;
         if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) == TilePipeline::Outcome::not_run) {
             return false;
         }
-        fill_rows(image_, unread_top_, white_pixel);
+        fill_rows(image_, unread_top_, format_ ? format_->pixel(last_) : white_pixel);
         return true;
     }
 
+    // 16 bits: a row cut short counts with the words it has, and the last
+    // word read so far is carried from tile to tile in file order.
     bool fill(std::int32_t n, std::size_t slot) {
         const RowTile tile = tile_of(n, slot);
-        std::int32_t whole = 0;
-        while (whole < tile.count &&
-               source_.read(tile.buffer + static_cast<std::size_t>(whole) * stride_, row_bytes_) == row_bytes_) {
-            ++whole;
+        std::int32_t rows = 0;
+        bool cut = false;
+        while (rows < tile.count && !cut) {
+            std::uint8_t* row = tile.buffer + static_cast<std::size_t>(rows) * stride_;
+            const std::size_t got = source_.read(row, row_bytes_);
+            cut = got < row_bytes_;
+            if (!format_) {
+                rows += cut ? 0 : 1;
+                continue;
+            }
+            const auto words = static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image_.width())));
+            if (rows == 0) before_[slot] = last_;
+            words_[slot * static_cast<std::size_t>(plan_.rows) + static_cast<std::size_t>(rows)] = words;
+            if (words > 0) last_ = get_le16(row + 2 * static_cast<std::size_t>(words - 1));
+            ++rows;
         }
-        whole_[slot] = whole;
-        if (whole == tile.count) return true;
-        unread_top_ = tile.first + tile.count - 1 - whole;
+        read_[slot] = rows;
+        if (!cut) return true;
+        unread_top_ = tile.first + tile.count - 1 - rows;
         return false;
     }
 
@@ -207,8 +227,14 @@ public:
         std::size_t slot = 0;
         while (pipeline.next(n, slot)) {
             const RowTile tile = tile_of(n, slot);
-            const std::int32_t whole = whole_[slot];
-            if (whole > 0) unpack_tile(image_, RowTile{tile.buffer, stride_, tile.first + tile.count - whole, whole});
+            const std::int32_t rows = read_[slot];
+            const RowTile part{tile.buffer, stride_, tile.first + tile.count - rows, rows};
+            if (rows > 0 && format_) {
+                std::uint16_t last = before_[slot];
+                unpack_tile_16(image_, *format_, part, words_.get() + slot * static_cast<std::size_t>(plan_.rows), last);
+            } else if (rows > 0) {
+                unpack_tile(image_, part);
+            }
             pipeline.made(n, slot);
         }
     }
@@ -229,8 +255,12 @@ private:
     const std::size_t stride_;
     const TilePlan plan_;
     const std::int32_t tiles_;
+    const WordFormat* format_;
     RawArray<std::uint8_t> bytes_;
-    RawArray<std::int32_t> whole_;  // per slot: the rows that arrived whole
+    RawArray<std::int32_t> read_;  // per slot: the rows read (whole ones but at 16 bits)
+    RawArray<std::int32_t> words_;  // 16 bits, per slot and row: the words that arrived
+    RawArray<std::uint16_t> before_;  // 16 bits, per slot: the last word before its tile
+    std::uint16_t last_ = 0;
     std::int32_t unread_top_ = -1;
 };
 
@@ -295,16 +325,19 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
         !tiles.allocate(row_stride(image.width(), image.bit_depth()), image.height())) {
         return refuse(image, Status::out_of_memory);
     }
+    const TilePlan plan = plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
+                                     static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
     if (image.bit_depth() == 16) {
-        read_16_bit_rows(image, read_masks(h, source), tiles, source);
+        const WordFormat format = read_masks(h, source);
+        if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan, &format).run()) {
+            read_16_bit_rows(image, format, tiles, source);
+        }
     } else {
         if (image.has_color_table()) {
             read_color_table(image, h, source);
         } else {
             source.skip(at_least_zero(as_int32(h.file.bfOffBits) - std::int64_t{headers_size}));
         }
-        const TilePlan plan = plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
-                                         static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
         if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan).run()) {
             read_rows(image, tiles, source);
         }

@@ -3,12 +3,15 @@
 // What the parts of the full decoder share: stored rows a tile at a time in
 // the file's order, and the pixels a file leaves unset.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "bmpio/byte_source.h"
 #include "bmpio/header_parser.h"
 #include "bmpio/row_tile.h"
+#include "bmpio/tile_pipeline.h"
 #include "image/allocation.h"
 #include "tamrik/bmp_image.h"
 
@@ -25,10 +28,16 @@ public:
     std::int32_t height() const { return height_; }
     std::size_t stride() const { return stride_; }
     // The buffer of file row f in the tile of file rows start ..
-    // start + count - 1.
-    std::uint8_t* slot(std::int32_t start, std::int32_t count, std::int32_t f) const;
+    // start + count - 1, held from base (by default the one tile allocated).
+    std::uint8_t* slot(std::int32_t start, std::int32_t count, std::int32_t f) const {
+        return slot_in(bytes_.get(), start, count, f);
+    }
+    std::uint8_t* slot_in(std::uint8_t* base, std::int32_t start, std::int32_t count, std::int32_t f) const;
     // The first `done` file rows of that tile as the unpackers take them.
-    RowTile tile(std::int32_t start, std::int32_t count, std::int32_t done) const;
+    RowTile tile(std::int32_t start, std::int32_t count, std::int32_t done) const {
+        return tile_in(bytes_.get(), start, count, done);
+    }
+    RowTile tile_in(std::uint8_t* base, std::int32_t start, std::int32_t count, std::int32_t done) const;
     std::int32_t image_row(std::int32_t f) const { return top_down_ ? f : height_ - 1 - f; }
 
 private:
@@ -54,6 +63,60 @@ std::int32_t read_stored_rows(ByteSource& source, const StoredRows& rows, std::s
         if (done < count) return start + done;
     }
     return rows.height();
+}
+
+// read_stored_rows with the tiles converted on plan.threads threads (two or
+// more): the rows are read on the caller's thread in file order into
+// plan.slots tiles of plan.rows rows, each laid out as rows lays out its one
+// tile. -1, with nothing read, without the memory for the slots.
+template <class Convert>
+std::int32_t read_stored_rows_threaded(ByteSource& source, const StoredRows& rows, std::size_t stored,
+                                       std::size_t pixel_bytes, const TilePlan& plan, Convert convert) {
+    struct Work {
+        ByteSource& source;
+        const StoredRows& rows;
+        std::size_t stored;
+        std::size_t pixel_bytes;
+        std::int32_t tile_rows;
+        Convert& convert;
+        RawArray<std::uint8_t> bytes;
+        RawArray<std::int32_t> done;  // per slot: the rows of its tile that arrived
+        std::int32_t whole;
+
+        std::uint8_t* base(std::size_t slot) const {
+            return bytes.get() + slot * static_cast<std::size_t>(tile_rows) * rows.stride();
+        }
+        std::int32_t start(std::int32_t n) const { return n * tile_rows; }
+        std::int32_t count(std::int32_t n) const { return std::min(tile_rows, rows.height() - start(n)); }
+        bool fill(std::int32_t n, std::size_t slot) {
+            const std::int32_t first = start(n), c = count(n);
+            std::int32_t d = 0;
+            while (d < c && source.read(rows.slot_in(base(slot), first, c, first + d), stored) >= pixel_bytes) ++d;
+            done[slot] = d;
+            if (d == c) return true;
+            whole = first + d;
+            return false;
+        }
+        void make_tiles(TilePipeline& pipeline) {
+            std::int32_t n = 0;
+            std::size_t slot = 0;
+            while (pipeline.next(n, slot)) {
+                if (done[slot] > 0) convert(rows.tile_in(base(slot), start(n), count(n), done[slot]));
+                pipeline.made(n, slot);
+            }
+        }
+        bool hand_over(std::int32_t, std::size_t) { return true; }
+    };
+    const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * rows.stride();
+    if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return -1;
+    Work work{source, rows, stored, pixel_bytes, plan.rows, convert, allocate_array<std::uint8_t>(plan.slots * tile_bytes),
+              allocate_array<std::int32_t>(plan.slots), rows.height()};
+    if (!work.bytes || !work.done) return -1;
+    const std::int32_t tiles = (rows.height() + plan.rows - 1) / plan.rows;
+    if (TilePipeline::run(tile_work<true>(work), tiles, plan.slots, plan.threads) == TilePipeline::Outcome::not_run) {
+        return -1;
+    }
+    return work.whole;
 }
 
 // Sets the image rows of file rows first .. height - 1 to `pixel`.

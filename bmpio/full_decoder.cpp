@@ -96,31 +96,40 @@ bool is_bgra(const std::uint32_t* m) {
 }
 
 // The stored rows after the table, in the way the depth and compression
-// want. Returns the whole rows read, or -1 when memory runs out.
+// want, converted on the threads that `threads` asks for where the image is
+// large enough. Returns the whole rows read, or -1 when memory runs out.
 std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFormat& fields,
-                       ByteSource& source) {
+                       ByteSource& source, int threads) {
     const std::int32_t depth = static_cast<std::int32_t>(h.depth());
     const std::size_t stored = static_cast<std::size_t>(row_stride(image.width(), depth));
     const std::size_t pixel_bytes =
         static_cast<std::size_t>((static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
     StoredRows rows;
     if (!rows.allocate(depth == 2 ? row_stride(image.width(), 4) : stored, image.height(), h.top_down)) return -1;
+    const TilePlan plan = plan_tiles(requested_threads(threads), rows.stride(), image.height(),
+                                     static_cast<std::uint64_t>(stored) * static_cast<std::uint64_t>(image.height()));
+    const auto read = [&](auto convert) {
+        if (plan.threads >= 2) {
+            const std::int32_t done = read_stored_rows_threaded(source, rows, stored, pixel_bytes, plan, convert);
+            if (done >= 0) return done;
+        }
+        return read_stored_rows(source, rows, stored, pixel_bytes, convert);
+    };
     if (depth == 2) {
-        return read_stored_rows(source, rows, stored, pixel_bytes, [&](const RowTile& tile) {
+        return read([&](const RowTile& tile) {
             widen_two_bit_tile(tile, image.width());
             unpack_tile(image, tile);
         });
     }
-    if (depth <= 8) return read_stored_rows(source, rows, stored, pixel_bytes, [&](const RowTile& tile) { unpack_tile(image, tile); });
+    if (depth <= 8) return read([&](const RowTile& tile) { unpack_tile(image, tile); });
     const bool direct = depth == 24 || (depth == 32 && (!has_bit_fields(h.compression()) || is_bgra(fields.mask)));
     if (direct && depth == 32 && fields.alpha && fields.mask[3] == alpha_mask_8888) {
-        return read_stored_rows(source, rows, stored, pixel_bytes, [&](const RowTile& tile) { unpack_tile(image, tile); });
+        return read([&](const RowTile& tile) { unpack_tile(image, tile); });
     }
     if (direct && !fields.alpha) {
-        return read_stored_rows(source, rows, stored, pixel_bytes,
-                                [&](const RowTile& tile) { unpack_tile_opaque(image, depth, tile); });
+        return read([&](const RowTile& tile) { unpack_tile_opaque(image, depth, tile); });
     }
-    return read_stored_rows(source, rows, stored, pixel_bytes, [&](const RowTile& tile) {
+    return read([&](const RowTile& tile) {
         unpack_bit_fields_tile(image, fields, static_cast<std::uint32_t>(depth), tile);
     });
 }
@@ -189,7 +198,7 @@ Status read_full(BmpImage& image, ByteSource& source, const ReadOptions& options
         status = read_rle(image, h, source, unset, gaps);
         if (status == Status::out_of_memory) return refuse(image, status);
     } else {
-        const std::int32_t done = read_rows(image, h, fields, source);
+        const std::int32_t done = read_rows(image, h, fields, source, options.threads);
         if (done < 0) return refuse(image, Status::out_of_memory);
         if (done < image.height()) {
             fill_unread_rows(image, h.top_down, done, unset);

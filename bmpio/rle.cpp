@@ -122,8 +122,9 @@ private:
             const std::uint8_t* cover = cover_.get() + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_);
             if (state_[k] == covered) continue;
             gaps_ = true;
+            Pixel* pixels = image_.row(r);
             for (std::int32_t i = 0; i < width_; ++i) {
-                if (state_[k] == untouched || cover[i] == 0) image_.column(i)[r] = unset_;
+                if (state_[k] == untouched || cover[i] == 0) pixels[i] = unset_;
             }
         }
     }

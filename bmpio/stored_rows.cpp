@@ -17,21 +17,21 @@ bool StoredRows::allocate(std::uint64_t slot_bytes, std::int32_t height, bool to
 }
 
 // The unpackers want the tile's bottom image row in the first slot.
-std::uint8_t* StoredRows::slot(std::int32_t start, std::int32_t count, std::int32_t f) const {
+std::uint8_t* StoredRows::slot_in(std::uint8_t* base, std::int32_t start, std::int32_t count, std::int32_t f) const {
     const std::int32_t k = top_down_ ? start + count - 1 - f : f - start;
-    return bytes_.get() + static_cast<std::size_t>(k) * stride_;
+    return base + static_cast<std::size_t>(k) * stride_;
 }
 
-RowTile StoredRows::tile(std::int32_t start, std::int32_t count, std::int32_t done) const {
-    if (top_down_) return RowTile{slot(start, count, start + done - 1), stride_, start, done};
-    return RowTile{slot(start, count, start), stride_, height_ - start - done, done};
+RowTile StoredRows::tile_in(std::uint8_t* base, std::int32_t start, std::int32_t count, std::int32_t done) const {
+    if (top_down_) return RowTile{slot_in(base, start, count, start + done - 1), stride_, start, done};
+    return RowTile{slot_in(base, start, count, start), stride_, height_ - start - done, done};
 }
 
 void fill_unread_rows(BmpImage& image, bool top_down, std::int32_t first, Pixel pixel) {
     const std::int32_t count = image.height() - first;
     if (count <= 0) return;
     const std::int32_t top = top_down ? first : 0;
-    for (std::int32_t i = 0; i < image.width(); ++i) std::fill_n(image.column(i) + top, count, pixel);
+    std::fill_n(image.row(top), static_cast<std::size_t>(count) * static_cast<std::size_t>(image.width()), pixel);
 }
 
 }  // namespace tamrik::detail

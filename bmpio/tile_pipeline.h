@@ -15,7 +15,7 @@
 namespace tamrik::detail {
 
 // The threads that a threads option asks for: 0 is one per processor the
-// system reports, a negative count the caller's alone.
+// process may run on, a negative count the caller's alone.
 int requested_threads(int threads);
 
 // How the rows of a large image are shared among threads: tiles of rows

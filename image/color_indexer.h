@@ -68,6 +68,12 @@ public:
         return dispatch([pixel](auto nearest) { return nearest(pixel); });
     }
 
+    // What index() gives for each of n pixels, into out. With a standard
+    // grid, the cells of several pixels are computed at once and looked up
+    // side by side; the pixels of mixed cells then take the cells or the
+    // search one by one.
+    void index_run(const Pixel* pixels, std::size_t n, std::uint8_t* out);
+
 private:
     // Up to four candidates in index order, each as blue, green, red and its
     // index in the fourth byte; a shorter list repeats its first entry,

@@ -8,6 +8,10 @@
 // The C++ headers the ARM Windows DLLs build with (mingw's win32 thread
 // model) have no std::thread; there every part of a job runs on the
 // caller's thread.
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
 #define TAMRIK_HAS_THREADS 0
 #else
@@ -17,9 +21,19 @@
 
 namespace tamrik::detail {
 
-// The number of threads a count of 0 ("one per processor") stands for.
+// The number of threads a count of 0 ("one per processor") stands for: on
+// Linux the processors the process may run on (taskset, cgroup cpusets),
+// elsewhere those the system reports.
 inline int processor_count() noexcept {
 #if TAMRIK_HAS_THREADS
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
+#endif
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n > 1024 ? 1024 : static_cast<int>(n);
 #else

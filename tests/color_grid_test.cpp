@@ -30,8 +30,8 @@ TEST(ColorGrid, TheCommittedGridsAreWhatTheGeneratorBuilds) {
 
 // Mismatches over every colour with red from r0 to r1 - 1, for an indexer
 // with cells (a large image) and one without (a small one): through index()
-// for odd red levels and through dispatch for even ones, against the
-// linear search.
+// for odd red levels and through dispatch for even ones, and through
+// index_run in runs of 256 blue levels for all, against the linear search.
 std::size_t mismatches_in(const BmpImage& image, int r0, int r1) {
     std::size_t mismatches = 0;
     ColorIndexer small(image, 1), large(image, std::uint64_t{1} << 40);
@@ -52,6 +52,13 @@ std::size_t mismatches_in(const BmpImage& image, int r0, int r1) {
                 check([indexer](Pixel p) { return indexer->index(p); });
             } else {
                 indexer->dispatch(check);
+            }
+            std::vector<Pixel> run(256);
+            std::uint8_t indices[256];
+            for (int g = 0; g < 256; ++g) {
+                for (int b = 0; b < 256; ++b) run[static_cast<std::size_t>(b)] = colour(g, b);
+                indexer->index_run(run.data(), run.size(), indices);
+                for (int b = 0; b < 256; ++b) mismatches += indices[b] != expected[static_cast<std::size_t>(g * 256 + b)];
             }
         }
     }

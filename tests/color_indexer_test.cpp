@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -47,8 +48,18 @@ void expect_same_as_linear_search(const BmpImage& image, const char* what) {
                 if (index(p) != expected) ++dispatched_mismatches;
             }
         });
+        // In runs of every length up to 40 from every start, so that every
+        // pixel is indexed in each lane of a step and in the tail.
+        std::size_t run_mismatches = 0;
+        std::vector<std::uint8_t> run(colours.size());
+        for (std::size_t start = 0, length = 1; start < colours.size(); start += length, length = length % 40 + 1) {
+            const std::size_t n = std::min(length, colours.size() - start);
+            indexer.index_run(colours.data() + start, n, run.data() + start);
+        }
+        for (std::size_t k = 0; k < colours.size(); ++k) run_mismatches += run[k] != image.closest_color_index(colours[k]);
         EXPECT_EQ(mismatches, 0u) << what << ", " << pixel_count << " pixels";
         EXPECT_EQ(dispatched_mismatches, 0u) << what << ", " << pixel_count << " pixels";
+        EXPECT_EQ(run_mismatches, 0u) << what << ", " << pixel_count << " pixels";
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -130,6 +131,44 @@ TEST(Copies, RegionOntoItselfOneColumnRight) {
     tamrik::copy_region(image, 0, 2, 0, 1, image, 1, 0);
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(image.get_pixel(i, j), source_pixel(0, j)) << i << ", " << j;
+}
+
+// Regions copied onto the same image at every small shift, also pressed
+// against the edges, give what the pixel copies in the defined order give:
+// rows top to bottom, each from its left column on, every pixel read just
+// before it is written.
+TEST(Copies, RegionOntoItselfMatchesPixelByPixelOrder) {
+    const auto model = [](BmpImage& image, int left, int right, int top, int bottom, int tc, int tr, const Pixel* skip) {
+        for (int j = top; j <= bottom; ++j)
+            for (int i = left; i <= right; ++i) {
+                const Pixel p = image.at(i, j);
+                if (skip && p.red == skip->red && p.green == skip->green && p.blue == skip->blue) continue;
+                image.at(tc + (i - left), tr + (j - top)) = p;
+            }
+    };
+    const Pixel transparent = source_pixel(3, 2);
+    for (const bool unless : {false, true}) {
+        for (int dx = -7; dx <= 7; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                SCOPED_TRACE(testing::Message() << dx << ", " << dy << (unless ? " unless" : ""));
+                BmpImage image, expected;
+                image.set_size(12, 5);
+                expected.set_size(12, 5);
+                for (int i = 0; i < 12; ++i)
+                    for (int j = 0; j < 5; ++j) image.at(i, j) = expected.at(i, j) = source_pixel(i, j);
+                // Columns 1 .. 9 and rows 1 .. 3, clipped as the copy clips them.
+                const int tc = 1 + dx, tr = 1 + dy;
+                const int right = std::min(9, 1 + 12 - tc - 1), bottom = std::min(3, 1 + 5 - tr - 1);
+                model(expected, 1, right, 1, bottom, tc, tr, unless ? &transparent : nullptr);
+                if (unless)
+                    tamrik::copy_region_unless(image, 1, 9, 1, 3, image, tc, tr, transparent);
+                else
+                    tamrik::copy_region(image, 1, 9, 1, 3, image, tc, tr);
+                for (int i = 0; i < 12; ++i)
+                    for (int j = 0; j < 5; ++j) EXPECT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << ", " << j;
+            }
+        }
+    }
 }
 
 // The forms with a modifiable source still resolve, also as function

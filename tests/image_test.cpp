@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "tamrik/bmp_image.h"
 #include "image/int_pow.h"
@@ -78,7 +81,7 @@ TEST(ImageObject, SmallAndLargeBlocksKeepTheirPixels) {
 #if defined(__linux__)
         // On Linux a large block lies on 2 MiB boundaries for huge pages.
         if (w >= 1024) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.column(0)) % (std::uintptr_t{2} << 20), 0u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.row(0)) % (std::uintptr_t{2} << 20), 0u);
         }
 #endif
         BmpImage copy(image);
@@ -89,6 +92,52 @@ TEST(ImageObject, SmallAndLargeBlocksKeepTheirPixels) {
         EXPECT_EQ(moved.get_pixel(h - 1, w - 1), rgb(255, 255, 255, 0));
     }
 }
+
+#if defined(__linux__)
+// A released large block serves the next image of about its size, which
+// then holds its own pixels (white after set_size); a much smaller image
+// takes a block of its own. Images are made and released on several
+// threads at once, too.
+TEST(ImageObject, ReleasedLargeBlocksServeTheNextImages) {
+    const Pixel* first = nullptr;
+    {
+        BmpImage image;
+        ASSERT_TRUE(image.set_size(1100, 1100));
+        image.at(5, 5) = rgb(1, 2, 3, 4);
+        first = image.row(0);
+    }
+    {
+        BmpImage same;
+        ASSERT_TRUE(same.set_size(1100, 1090));
+        EXPECT_EQ(same.row(0), first);
+        for (int j = 0; j < 1090; j += 3)
+            for (int i = 0; i < 1100; i += 7) ASSERT_EQ(same.get_pixel(i, j), rgb(255, 255, 255, 0)) << i << ", " << j;
+    }
+    BmpImage smaller;
+    ASSERT_TRUE(smaller.set_size(1024, 1024));
+    EXPECT_NE(smaller.row(0), first);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 6; ++round) {
+                BmpImage image;
+                if (!image.set_size(1024 + 64 * (round % 2), 1024)) {
+                    ++wrong;
+                    continue;
+                }
+                const Pixel mark = rgb(t, round, 7, 9);
+                for (int j = 0; j < image.height(); j += 64) image.at(t, j) = mark;
+                for (int j = 0; j < image.height(); j += 64) wrong += image.get_pixel(t, j) != mark;
+                wrong += image.get_pixel(t + 1, 1) != rgb(255, 255, 255, 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+#endif
 
 TEST(ImageObject, BitDepthDecidesColourTableAndCount) {
     struct Case {
@@ -157,6 +206,30 @@ TEST(ImageObject, AccessorsClampOntoTheNearestEdge) {
     EXPECT_EQ(&image.at(-5, 1000), &image.at(0, 9));
     EXPECT_EQ(image.get_pixel(12, -1), rgb(2, 0, 0));
     EXPECT_EQ(image.get_pixel(INT_MIN, INT_MAX), rgb(1, 0, 0));
+}
+
+// Rows lie one after another from the top, each width() pixels from the
+// left edge; row(j) clamps j as at does.
+TEST(ImageObject, RowsAndThePixelViewShowThePixelsInPlace) {
+    BmpImage image;
+    image.set_size(7, 3);
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 3; ++j) image.at(i, j) = rgb(i, j, 5);
+    const tamrik::PixelSpan all = image.pixels();
+    ASSERT_EQ(all.size(), 21u);
+    EXPECT_EQ(all.size_bytes(), 84u);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(image.row(j), all.data() + 7 * j);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(&image.row(j)[i], &image.at(i, j));
+    }
+    EXPECT_EQ(image.row(-4), image.row(0));
+    EXPECT_EQ(image.row(3), image.row(2));
+    all[7 * 2 + 6] = rgb(9, 9, 9);
+    EXPECT_EQ(image.get_pixel(6, 2), rgb(9, 9, 9));
+    const BmpImage& view = image;
+    const tamrik::ConstPixelSpan read_only = view.pixels();
+    EXPECT_EQ(read_only.begin() + 21, read_only.end());
+    EXPECT_EQ(read_only[8], rgb(1, 1, 5));
 }
 
 TEST(ImageObject, SetPixelOutsideIsRefusedAndWritesNothing) {

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "image_compare.h"
 #include "tamrik/pixel_buffers.h"
 #include "test_pixels.h"
-#include "utils/pixel_rows.h"
-#include "utils/pixel_transpose.h"
+#include "image/pixel_rows.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -63,47 +63,40 @@ BmpImage test_image(PixelFormat format, int width, int height) {
     return image;
 }
 
-// Byte k of an element of 4 bytes at m, line k, for the transpose tests.
-std::uint8_t element_byte(int line, int m, int k) { return hash_byte(static_cast<std::uint32_t>(line * 1000 + m * 4 + k)); }
-
-TEST(PixelTranspose, BothPathsMatchTheDefinition) {
-    using Transpose = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, std::int32_t,
-                               std::int32_t, bool);
+// Plain copies and red-blue swaps of 4-byte pixels, on both paths, for
+// row lengths around the 16 pixels of a vector step, at odd addresses;
+// nothing past the row is written.
+TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
+    using Copy = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, tamrik::detail::FourByteCopy);
     const struct {
         const char* name;
-        Transpose transpose;
-    } paths[] = {{"dispatched", tamrik::detail::transpose_pixels},
-                 {"portable", tamrik::detail::transpose_pixels_portable}};
-    const struct {
-        int lines, length;
-    } shapes[] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {4, 4}, {5, 7}, {8, 8}, {16, 16}, {17, 13}, {33, 40}};
+        Copy copy;
+    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes}, {"portable", tamrik::detail::copy_four_bytes_portable}};
     for (const auto& path : paths) {
-        for (const auto& shape : shapes) {
-            for (const bool swap : {false, true}) {
-                SCOPED_TRACE(testing::Message() << path.name << " " << shape.lines << " x " << shape.length
-                                                << (swap ? " swapped" : ""));
-                // Odd strides and offsets: nothing may rely on alignment.
-                const std::size_t source_stride = 4 * static_cast<std::size_t>(shape.length) + 3;
-                const std::size_t destination_stride = 4 * static_cast<std::size_t>(shape.lines) + 5;
-                std::vector<std::uint8_t> source(1 + source_stride * static_cast<std::size_t>(shape.lines));
-                for (int k = 0; k < shape.lines; ++k)
-                    for (int m = 0; m < shape.length; ++m)
-                        for (int b = 0; b < 4; ++b)
-                            source[1 + static_cast<std::size_t>(k) * source_stride + 4 * static_cast<std::size_t>(m) + b] =
-                                element_byte(k, m, b);
-                std::vector<std::uint8_t> destination(1 + destination_stride * static_cast<std::size_t>(shape.length),
-                                                      untouched);
-                path.transpose(source.data() + 1, source_stride, destination.data() + 1, destination_stride,
-                               shape.lines, shape.length, swap);
-                std::vector<std::uint8_t> expected(destination.size(), untouched);
-                for (int k = 0; k < shape.lines; ++k)
-                    for (int m = 0; m < shape.length; ++m)
+        for (const int n : {1, 15, 16, 17, 33, 64}) {
+            for (int form = 0; form < 8; ++form) {
+                const tamrik::detail::FourByteCopy how{(form & 1) != 0, (form & 2) != 0, (form & 4) != 0};
+                SCOPED_TRACE(testing::Message() << path.name << " " << n << (how.swap_red_blue ? " swapped" : "")
+                                                << (how.opaque ? " opaque" : "") << (how.streaming ? " streaming" : ""));
+                // At an odd address, and at each offset on 4 bytes from a
+                // 16-byte boundary, where streaming stores begin after a head.
+                for (const std::size_t offset : {1, 4, 8, 12, 16}) {
+                    SCOPED_TRACE(offset);
+                    std::vector<std::uint8_t> in(offset + 4 * static_cast<std::size_t>(n));
+                    for (std::size_t k = 0; k < in.size(); ++k) in[k] = hash_byte(static_cast<std::uint32_t>(k));
+                    alignas(16) std::uint8_t out[16 + 4 * 64 + 1];
+                    std::uint8_t expected[sizeof out];
+                    std::memset(out, untouched, sizeof out);
+                    std::memset(expected, untouched, sizeof out);
+                    path.copy(in.data() + offset, n, out + offset, how);
+                    for (int i = 0; i < n; ++i)
                         for (int b = 0; b < 4; ++b) {
-                            const int from = swap && b != 1 && b != 3 ? 2 - b : b;
-                            expected[1 + static_cast<std::size_t>(m) * destination_stride + 4 * static_cast<std::size_t>(k) + b] =
-                                element_byte(k, m, from);
+                            const int from = how.swap_red_blue && b != 1 && b != 3 ? 2 - b : b;
+                            const std::uint8_t byte = in[offset + 4 * static_cast<std::size_t>(i) + from];
+                            expected[offset + 4 * static_cast<std::size_t>(i) + b] = b == 3 && how.opaque ? 255 : byte;
                         }
-                EXPECT_EQ(destination, expected);
+                    EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+                }
             }
         }
     }
@@ -114,9 +107,11 @@ TEST(PixelTranspose, BothPathsMatchTheDefinition) {
 // 16 pixels of a vector step; nothing past the row is written.
 TEST(PixelRows, BothPathsMatchTheDefinition) {
     using Convert = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool);
+    using Unpack = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, bool, std::uint8_t);
     const struct {
         const char* name;
-        Convert pack, unpack;
+        Convert pack;
+        Unpack unpack;
     } paths[] = {{"dispatched", tamrik::detail::pack_three_bytes, tamrik::detail::unpack_three_bytes},
                  {"portable", tamrik::detail::pack_three_bytes_portable, tamrik::detail::unpack_three_bytes_portable}};
     if (!tamrik::detail::has_byte_shuffle()) std::printf("no SSSE3 here: both paths are the portable one\n");
@@ -138,15 +133,18 @@ TEST(PixelRows, BothPathsMatchTheDefinition) {
                 }
                 EXPECT_EQ(packed, expected_packed);
 
-                std::vector<std::uint8_t> unpacked(four.size() + 1, untouched), expected_unpacked(unpacked.size(), untouched);
-                path.unpack(three.data(), n, unpacked.data(), swap);
-                for (int i = 0; i < n; ++i) {
-                    expected_unpacked[4 * i] = three[3 * i + first];
-                    expected_unpacked[4 * i + 1] = three[3 * i + 1];
-                    expected_unpacked[4 * i + 2] = three[3 * i + 2 - first];
-                    expected_unpacked[4 * i + 3] = 0;
+                for (const std::uint8_t alpha : {0, 255, 7}) {
+                    std::vector<std::uint8_t> unpacked(four.size() + 1, untouched),
+                        expected_unpacked(unpacked.size(), untouched);
+                    path.unpack(three.data(), n, unpacked.data(), swap, alpha);
+                    for (int i = 0; i < n; ++i) {
+                        expected_unpacked[4 * i] = three[3 * i + first];
+                        expected_unpacked[4 * i + 1] = three[3 * i + 1];
+                        expected_unpacked[4 * i + 2] = three[3 * i + 2 - first];
+                        expected_unpacked[4 * i + 3] = alpha;
+                    }
+                    EXPECT_EQ(unpacked, expected_unpacked) << "alpha " << int{alpha};
                 }
-                EXPECT_EQ(unpacked, expected_unpacked);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "bmpio/bmp_layout.h"
 #include "tamrik/bmp_io.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 #include "test_pixels.h"
 
@@ -388,19 +389,19 @@ TEST_F(Reader, SixteenBitRowsSkipPadAndRepeatTheLastWordPastTheEnd) {
 }
 
 TEST(RowUnpackers, RefuseShortRowsAndWriteNothing) {
-    using Unpacker = bool (BmpImage::*)(const std::uint8_t*, std::int32_t, std::int32_t);
-    const std::pair<int, Unpacker> unpackers[] = {{1, &BmpImage::unpack_row_1},   {4, &BmpImage::unpack_row_4},
-                                                  {8, &BmpImage::unpack_row_8},   {24, &BmpImage::unpack_row_24},
-                                                  {32, &BmpImage::unpack_row_32}};
+    using Unpacker = bool (*)(BmpImage&, const std::uint8_t*, std::int32_t, std::int32_t);
+    const std::pair<int, Unpacker> unpackers[] = {{1, tamrik::unpack_row_1},   {4, tamrik::unpack_row_4},
+                                                  {8, tamrik::unpack_row_8},   {24, tamrik::unpack_row_24},
+                                                  {32, tamrik::unpack_row_32}};
     const Bytes zeros(64, 0);
     for (auto [depth, unpack] : unpackers) {
         BmpImage image;
         image.set_bit_depth(depth);
         image.set_size(9, 1);
         const std::int32_t needed = (9 * depth + 7) / 8;
-        EXPECT_FALSE((image.*unpack)(zeros.data(), needed - 1, 0)) << depth;
+        EXPECT_FALSE(unpack(image, zeros.data(), needed - 1, 0)) << depth;
         EXPECT_EQ(image.get_pixel(0, 0), white);
-        EXPECT_TRUE((image.*unpack)(zeros.data(), needed, 0)) << depth;
+        EXPECT_TRUE(unpack(image, zeros.data(), needed, 0)) << depth;
         EXPECT_NE(image.get_pixel(0, 0), white);
     }
 }
@@ -413,7 +414,7 @@ TEST(RowUnpackers, TwentyFourBitRowLeavesAlphaAlone) {
         image.at(i, 1) = Pixel{4, 5, 6, 200};
     }
     const Bytes row = hex("10 20 30 40 50 60 70 80 90");
-    ASSERT_TRUE(image.unpack_row_24(row.data(), static_cast<std::int32_t>(row.size()), 0));
+    ASSERT_TRUE(tamrik::unpack_row_24(image, row.data(), static_cast<std::int32_t>(row.size()), 0));
     EXPECT_EQ(image.get_pixel(0, 0), (Pixel{0x10, 0x20, 0x30, 10}));
     EXPECT_EQ(image.get_pixel(1, 0), (Pixel{0x40, 0x50, 0x60, 11}));
     EXPECT_EQ(image.get_pixel(2, 0), (Pixel{0x70, 0x80, 0x90, 12}));

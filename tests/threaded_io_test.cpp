@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bmpio/row_tile.h"
 #include "bmpio/tile_pipeline.h"
 #include "tamrik/bmp.h"
 #include "strict_options.h"
@@ -158,7 +159,20 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     ASSERT_EQ(tamrik::write_bmp(picture(shape.width, shape.height, shape.depth, shape.custom_table), file),
               Status::ok);
     const std::size_t pixel_bytes = file.size() - le32(file, 10);
-    for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5, std::size_t{3}}) {
+    const std::size_t row = pixel_bytes / static_cast<std::size_t>(shape.height);
+    // Also ends just after the second tile of two and of five threads, so
+    // that a tile begins with a row of no words (tiles are aligned on the
+    // image's top row: the first in the file may be short). Without a second
+    // tile the difference wraps around and is passed over.
+    const auto second_tile_end = [&](int threads) {
+        const tamrik::detail::TilePlan plan =
+            tamrik::detail::plan_tiles(threads, row + tamrik::row_slack, shape.height, pixel_bytes);
+        if (plan.threads < 2) return pixel_bytes;
+        const std::size_t first = shape.height % plan.rows == 0 ? plan.rows : shape.height % plan.rows;
+        return pixel_bytes - (first + static_cast<std::size_t>(plan.rows)) * row;
+    };
+    for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5, std::size_t{3},
+                                  second_tile_end(2), second_tile_end(5)}) {
         if (cut >= pixel_bytes) continue;  // a tiny image has no row to cut into
         SCOPED_TRACE("cut " + std::to_string(cut));
         const std::size_t size = file.size() - cut;
@@ -185,6 +199,55 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     EXPECT_EQ(tamrik::read_bmp(streamed, stream, strict_options(4)), Status::ok);
     std::fclose(stream);
     EXPECT_TRUE(same_image(streamed, expected));
+}
+
+// The full decoder: the file as written, its rows stored top-down, and at
+// 32 bits with the alpha mask of bit fields; whole and cut short.
+TEST_P(ThreadedRead, FullDecoderGivesTheSameImageOnEveryThreadCount) {
+    const Shape shape = GetParam();
+    const BmpImage source = picture(shape.width, shape.height, shape.depth, shape.custom_table);
+    std::vector<std::pair<std::string, Bytes>> files(1);
+    files[0].first = "bottom-up";
+    ASSERT_EQ(tamrik::write_bmp(source, files[0].second), Status::ok);
+    {
+        const Bytes& bottom_up = files[0].second;
+        const std::size_t off = le32(bottom_up, 10);
+        const std::size_t row = (bottom_up.size() - off) / static_cast<std::size_t>(shape.height);
+        Bytes top_down(bottom_up.begin(), bottom_up.begin() + static_cast<std::ptrdiff_t>(off));
+        for (int f = shape.height - 1; f >= 0; --f) {
+            const auto from = bottom_up.begin() + static_cast<std::ptrdiff_t>(off + static_cast<std::size_t>(f) * row);
+            top_down.insert(top_down.end(), from, from + static_cast<std::ptrdiff_t>(row));
+        }
+        const std::uint32_t negative = static_cast<std::uint32_t>(-shape.height);
+        for (int k = 0; k < 4; ++k) top_down[22 + k] = static_cast<std::uint8_t>(negative >> (8 * k));
+        files.emplace_back("top-down", top_down);
+    }
+    if (shape.depth == 32) {
+        WriteOptions alpha;
+        alpha.keep_alpha = true;
+        files.emplace_back("bit fields", Bytes{});
+        ASSERT_EQ(tamrik::write_bmp(source, files.back().second, alpha), Status::ok);
+    }
+    for (const auto& [name, file] : files) {
+        const std::size_t pixel_bytes = file.size() - le32(file, 10);
+        for (const std::size_t cut : {std::size_t{0}, pixel_bytes - 7, pixel_bytes / 3 + 5}) {
+            if (cut >= pixel_bytes) continue;
+            SCOPED_TRACE(name + ", cut " + std::to_string(cut));
+            tamrik::ReadOptions options;
+            options.formats = tamrik::Formats::all;
+            options.allow_truncated = true;
+            BmpImage expected;
+            const Status status = tamrik::read_bmp(expected, file.data(), file.size() - cut, options);
+            ASSERT_EQ(status, cut == 0 ? Status::ok : Status::truncated);
+            for (const int threads : {2, 5, 0}) {
+                SCOPED_TRACE("threads " + std::to_string(threads));
+                options.threads = threads;
+                BmpImage image;
+                EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size() - cut, options), status);
+                EXPECT_TRUE(same_image(image, expected));
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedRead, testing::ValuesIn(shapes),

@@ -236,17 +236,17 @@ TEST(RowPackers, RefuseShortBuffersAndWriteNothing) {
         std::int32_t short_size;
     };
     const Case cases[] = {{1, 1}, {4, 4}, {8, 8}, {16, 17}, {24, 26}, {32, 35}};
-    using Packer = bool (BmpImage::*)(std::uint8_t*, std::int32_t, std::int32_t) const;
-    const Packer packers[] = {&BmpImage::pack_row_1, &BmpImage::pack_row_4, &BmpImage::pack_row_8,
-                              &BmpImage::pack_row_16, &BmpImage::pack_row_24, &BmpImage::pack_row_32};
+    using Packer = bool (*)(const BmpImage&, std::uint8_t*, std::int32_t, std::int32_t);
+    const Packer packers[] = {tamrik::pack_row_1, tamrik::pack_row_4, tamrik::pack_row_8,
+                              tamrik::pack_row_16, tamrik::pack_row_24, tamrik::pack_row_32};
     for (int k = 0; k < 6; ++k) {
         BmpImage image;
         image.set_size(9, 1);
         image.set_bit_depth(cases[k].depth);
         Bytes buffer(64, 0xAB);
-        EXPECT_FALSE((image.*packers[k])(buffer.data(), cases[k].short_size, 0)) << cases[k].depth;
+        EXPECT_FALSE(packers[k](image, buffer.data(), cases[k].short_size, 0)) << cases[k].depth;
         EXPECT_EQ(buffer, Bytes(64, 0xAB));
-        EXPECT_TRUE((image.*packers[k])(buffer.data(), cases[k].short_size + 1, 0)) << cases[k].depth;
+        EXPECT_TRUE(packers[k](image, buffer.data(), cases[k].short_size + 1, 0)) << cases[k].depth;
     }
 }
 

@@ -1,34 +1,18 @@
-// Pixel buffers are row-major while the image keeps columns, so both
-// directions are transposes: 4-byte formats straight between the image and
-// the buffer, the others through a small row-major tile of the image's own
-// bytes that is converted row by row. An image that carries no alpha is
-// exported opaque, whatever its pixels store.
+// Pixel buffers and the image both keep rows top row first, so both
+// directions are row copies with a byte shuffle. An image that carries no
+// alpha is exported opaque, whatever its pixels store.
 
 #include "tamrik/pixel_buffers.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "image/opaque_alpha.h"
-#include "utils/pixel_rows.h"
-#include "utils/pixel_transpose.h"
+#include "image/pixel_rows.h"
 
 namespace tamrik {
 namespace {
 
-// Blocks of 256 x 256 pixels: 256 KiB on each side, within the second-level
-// cache and few enough pages for the TLB, whichever side is read across
-// lines. The formats that are converted go through a row-major tile of
-// 16 rows by 64 pixels (4 KiB) within the block.
-constexpr std::int32_t block_columns = 256;
-constexpr std::int32_t block_rows = 256;
-constexpr std::int32_t tile_rows = 16;
-constexpr std::int32_t tile_columns = 64;
-constexpr std::size_t tile_stride = 4 * tile_columns;
-
 bool is_known(PixelFormat format) { return bytes_per_pixel(format) != 0; }
-
-bool is_four_byte(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::bgra8; }
 
 // The image's byte order is blue, green, red, alpha.
 bool swaps_red_blue(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::rgb8; }
@@ -38,10 +22,15 @@ std::uint8_t luma(const std::uint8_t* bgra) {
 }
 
 // One row of n image pixels (blue, green, red, alpha bytes) into a buffer
-// row of a 3-byte or grey format, and back; formats without alpha give
-// alpha 0, as set_size does for new pixels (the image carries no alpha).
-void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
+// row of the format, and back; formats without alpha give alpha 0, as
+// set_size does for new pixels (the image carries no alpha). opaque: the
+// exported alpha is 255.
+void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out, bool opaque,
+              bool streaming) {
     switch (format) {
+        case PixelFormat::rgba8:
+        case PixelFormat::bgra8:
+            return detail::copy_four_bytes(bgra, n, out, {swaps_red_blue(format), opaque, streaming});
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::pack_three_bytes(bgra, n, out, swaps_red_blue(format));
         default:
@@ -49,8 +38,10 @@ void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std:
     }
 }
 
-void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra) {
+void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool streaming) {
     switch (format) {
+        case PixelFormat::rgba8:
+        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, {swaps_red_blue(format), false, streaming});
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::unpack_three_bytes(in, n, bgra, swaps_red_blue(format));
         default:
@@ -71,25 +62,11 @@ bool is_valid_layout(PixelFormat format, std::int32_t width, std::int32_t height
     return static_cast<std::uint64_t>(height - 1) <= (limit - row) / stride;
 }
 
-// The image's pixels as bytes: column i starts column_stride bytes after
-// column i - 1.
-struct Columns {
-    std::size_t column_stride;
-    std::size_t offset(std::int32_t i, std::int32_t j) const {
-        return static_cast<std::size_t>(i) * column_stride + 4 * static_cast<std::size_t>(j);
-    }
-};
+// Images of more bytes than this are written past the caches.
+constexpr std::uint64_t streaming_bytes = std::uint64_t{8} << 20;
 
-// Calls visit(i, j, columns, rows) for every rectangle of at most
-// step_columns x step_rows that covers the given one from column i, row j.
-template <class Visit>
-void for_each_part(std::int32_t i0, std::int32_t j0, std::int32_t width, std::int32_t height,
-                   std::int32_t step_columns, std::int32_t step_rows, Visit visit) {
-    for (std::int32_t j = 0; j < height; j += step_rows) {
-        const std::int32_t rows = height - j < step_rows ? height - j : step_rows;
-        for (std::int32_t i = 0; i < width; i += step_columns)
-            visit(i0 + i, j0 + j, width - i < step_columns ? width - i : step_columns, rows);
-    }
+bool is_streaming(std::int32_t width, std::int32_t height) {
+    return 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >= streaming_bytes;
 }
 
 }  // namespace
@@ -97,29 +74,11 @@ void for_each_part(std::int32_t i0, std::int32_t j0, std::int32_t width, std::in
 Status export_pixels(const BmpImage& image, PixelFormat format, std::uint8_t* out, std::size_t stride) {
     const std::int32_t width = image.width(), height = image.height();
     if (out == nullptr || !is_valid_layout(format, width, height, stride)) return Status::invalid_argument;
-    const auto* pixels = reinterpret_cast<const std::uint8_t*>(image.column(0));
-    const Columns columns{4 * static_cast<std::size_t>(height)};
-    const std::size_t bpp = bytes_per_pixel(format);
-    const bool swap = swaps_red_blue(format);
-    for_each_part(0, 0, width, height, block_columns, block_rows, [&](std::int32_t bi, std::int32_t bj, std::int32_t bn, std::int32_t brows) {
-        if (is_four_byte(format)) {
-            std::uint8_t* const first = out + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi);
-            detail::transpose_pixels(pixels + columns.offset(bi, bj), columns.column_stride, first, stride, bn, brows,
-                                     swap);
-            if (!image.has_alpha()) {
-                for (std::int32_t r = 0; r < brows; ++r)
-                    detail::make_opaque(first + static_cast<std::size_t>(r) * stride, static_cast<std::size_t>(bn));
-            }
-            return;
-        }
-        std::uint8_t tile[tile_rows * tile_stride];
-        for_each_part(bi, bj, bn, brows, tile_columns, tile_rows, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-            detail::transpose_pixels(pixels + columns.offset(i, j), columns.column_stride, tile, tile_stride, n, rows, false);
-            for (std::int32_t r = 0; r < rows; ++r)
-                pack_row(format, tile + static_cast<std::size_t>(r) * tile_stride, n,
-                         out + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i));
-        });
-    });
+    const bool streaming = is_streaming(width, height);
+    for (std::int32_t j = 0; j < height; ++j) {
+        pack_row(format, reinterpret_cast<const std::uint8_t*>(image.row(j)), width,
+                 out + static_cast<std::size_t>(j) * stride, !image.has_alpha(), streaming);
+    }
     return Status::ok;
 }
 
@@ -127,25 +86,12 @@ Status import_pixels(BmpImage& image, PixelFormat format, const std::uint8_t* in
                      std::int32_t height, std::size_t stride) {
     if (in == nullptr || !is_valid_layout(format, width, height, stride)) return Status::invalid_argument;
     if (!image.set_size_for_overwrite(width, height)) return Status::out_of_memory;
-    auto* pixels = reinterpret_cast<std::uint8_t*>(image.column(0));
-    const Columns columns{4 * static_cast<std::size_t>(height)};
-    const std::size_t bpp = bytes_per_pixel(format);
-    const bool swap = swaps_red_blue(format);
-    for_each_part(0, 0, width, height, block_columns, block_rows, [&](std::int32_t bi, std::int32_t bj, std::int32_t bn, std::int32_t brows) {
-        if (is_four_byte(format)) {
-            detail::transpose_pixels(in + static_cast<std::size_t>(bj) * stride + 4 * static_cast<std::size_t>(bi), stride,
-                                     pixels + columns.offset(bi, bj), columns.column_stride, brows, bn, swap);
-            return;
-        }
-        std::uint8_t tile[tile_rows * tile_stride];
-        for_each_part(bi, bj, bn, brows, tile_columns, tile_rows, [&](std::int32_t i, std::int32_t j, std::int32_t n, std::int32_t rows) {
-            for (std::int32_t r = 0; r < rows; ++r)
-                unpack_row(format, in + static_cast<std::size_t>(j + r) * stride + bpp * static_cast<std::size_t>(i), n,
-                           tile + static_cast<std::size_t>(r) * tile_stride);
-            detail::transpose_pixels(tile, tile_stride, pixels + columns.offset(i, j), columns.column_stride, rows, n, false);
-        });
-    });
-    image.set_has_alpha(is_four_byte(format));
+    const bool streaming = is_streaming(width, height);
+    for (std::int32_t j = 0; j < height; ++j) {
+        unpack_row(format, in + static_cast<std::size_t>(j) * stride, width,
+                   reinterpret_cast<std::uint8_t*>(image.row(j)), streaming);
+    }
+    image.set_has_alpha(bytes_per_pixel(format) == 4);
     return Status::ok;
 }
 

@@ -62,7 +62,7 @@ bool new_size(char mode, std::int32_t ow, std::int32_t oh, std::int32_t size, st
 }
 
 using detail::Band;
-using detail::ColumnPlanes;
+using detail::RowPlanes;
 using detail::Sample;
 using detail::sample_at;
 
@@ -82,52 +82,51 @@ Pixel blend_two(Pixel p0, Pixel p1, double t, double rest) {
 std::atomic<detail::RescalePath> forced_path{detail::RescalePath::best};
 
 struct Kernels {
-    detail::ExpandColumn expand;
+    detail::ExpandRow expand;
     detail::FillInterior fill;
 };
 
 Kernels chosen_kernels() {
-    const Kernels avx2{detail::expand_column_avx2(), detail::fill_interior_avx2()};
+    const Kernels avx2{detail::expand_row_avx2(), detail::fill_interior_avx2()};
     switch (forced_path.load(std::memory_order_relaxed)) {
         case detail::RescalePath::avx2: return avx2;
-        case detail::RescalePath::pairs: return {detail::expand_column, detail::fill_interior_pairs};
-        case detail::RescalePath::scalar: return {detail::expand_column, detail::fill_interior_scalar};
+        case detail::RescalePath::pairs: return {detail::expand_row, detail::fill_interior_pairs};
+        case detail::RescalePath::scalar: return {detail::expand_row, detail::fill_interior_scalar};
         case detail::RescalePath::best: break;
     }
-    return avx2.fill ? avx2 : Kernels{detail::expand_column, detail::fill_interior_pairs};
+    return avx2.fill ? avx2 : Kernels{detail::expand_row, detail::fill_interior_pairs};
 }
 
-// The interior of target columns i0 .. i1 - 1. Target rows go in bands: per
-// band, each source column in use is expanded once (neighbouring target
-// columns mostly share theirs, so the two latest are kept), and the band is
-// filled column by column, the way both images keep their pixels. Every
-// read goes to the source, so neither the order nor the split into column
-// ranges changes a result.
-bool fill_columns(const BmpImage& source, BmpImage& target, std::int32_t i0, std::int32_t i1,
-                  const Kernels& kernels) {
+// The interior of target rows j0 .. j1 - 1. Target columns go in bands: per
+// band, each source row in use is expanded once (neighbouring target rows
+// mostly share theirs, so the two latest are kept), and the band is filled
+// row by row, the way both images keep their pixels. Every read goes to the
+// source, so neither the order nor the split into row ranges changes a
+// result.
+bool fill_rows(const BmpImage& source, BmpImage& target, std::int32_t j0, std::int32_t j1, const Kernels& kernels) {
     const std::int32_t ow = source.width(), oh = source.height();
     const std::int32_t nw = target.width(), nh = target.height();
     Band band;
-    ColumnPlanes slots[2];
+    RowPlanes slots[2];
     if (!band.allocate() || !slots[0].allocate() || !slots[1].allocate()) return false;
-    for (std::int32_t j0 = 0; j0 < nh - 1; j0 += detail::band_rows) {
-        band.plan(j0, std::min(nh - 1, j0 + detail::band_rows), oh, nh);
-        slots[0].column = slots[1].column = -1;
-        // Column c, keeping column keep loaded.
-        auto planes = [&](std::int32_t c, std::int32_t keep) -> const ColumnPlanes& {
-            for (const ColumnPlanes& slot : slots) {
-                if (slot.column == c) return slot;
+    for (std::int32_t i0 = 0; i0 < nw - 1; i0 += detail::band_columns) {
+        band.plan(i0, std::min(nw - 1, i0 + detail::band_columns), ow, nw);
+        slots[0].row = slots[1].row = -1;
+        // Row r, keeping row keep loaded.
+        auto planes = [&](std::int32_t r, std::int32_t keep) -> const RowPlanes& {
+            for (const RowPlanes& slot : slots) {
+                if (slot.row == r) return slot;
             }
-            ColumnPlanes& free = slots[0].column == keep ? slots[1] : slots[0];
-            kernels.expand(free, source.column(c), band);
-            free.column = c;
+            RowPlanes& free = slots[0].row == keep ? slots[1] : slots[0];
+            kernels.expand(free, source.row(r), band);
+            free.row = r;
             return free;
         };
-        for (std::int32_t i = i0; i < i1; ++i) {
-            const Sample x = sample_at(i, ow, nw);
-            const ColumnPlanes& left = planes(x.whole, x.next);
-            const ColumnPlanes& right = planes(x.next, x.whole);
-            kernels.fill(target.column(i), band, left, right, x);
+        for (std::int32_t j = j0; j < j1; ++j) {
+            const Sample y = sample_at(j, oh, nh);
+            const RowPlanes& upper = planes(y.whole, y.next);
+            const RowPlanes& lower = planes(y.next, y.whole);
+            kernels.fill(target.row(j), band, upper, lower, y);
         }
     }
     return true;
@@ -135,32 +134,32 @@ bool fill_columns(const BmpImage& source, BmpImage& target, std::int32_t i0, std
 
 constexpr std::int64_t min_pixels_per_thread = std::int64_t{1} << 14;
 
-// The interior split into column ranges, one per thread; the caller's
-// thread takes the first. A thread that cannot be started leaves its range
-// to the caller's thread.
+// The interior split into row ranges, one per thread; the caller's thread
+// takes the first. A thread that cannot be started leaves its range to the
+// caller's thread.
 bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
     const Kernels kernels = chosen_kernels();
-    const std::int32_t columns = target.width() - 1;
-    if (columns < 1 || target.height() < 2) return true;
+    const std::int32_t rows = target.height() - 1;
+    if (rows < 1 || target.width() < 2) return true;
     // A thread pays for itself only over enough pixels.
-    const std::int64_t pixels = static_cast<std::int64_t>(columns) * (target.height() - 1);
-    const std::int64_t most = std::min<std::int64_t>(columns, 1 + pixels / min_pixels_per_thread);
+    const std::int64_t pixels = static_cast<std::int64_t>(rows) * (target.width() - 1);
+    const std::int64_t most = std::min<std::int64_t>(rows, 1 + pixels / min_pixels_per_thread);
     const auto parts = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, most)));
     auto range_start = [&](std::int32_t part) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(columns) * part / parts);
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * part / parts);
     };
     std::unique_ptr<bool[]> results(new (std::nothrow) bool[static_cast<std::size_t>(parts)]());
-    if (!results) return fill_columns(source, target, 0, columns, kernels);
+    if (!results) return fill_rows(source, target, 0, rows, kernels);
     detail::WorkerGroup workers;
     std::int32_t started = 1;
     while (started < parts && workers.start([&, part = started] {
-        results[part] = fill_columns(source, target, range_start(part), range_start(part + 1), kernels);
+        results[part] = fill_rows(source, target, range_start(part), range_start(part + 1), kernels);
     })) {
         ++started;
     }
-    bool ok = fill_columns(source, target, 0, range_start(1), kernels);
+    bool ok = fill_rows(source, target, 0, range_start(1), kernels);
     for (std::int32_t part = started; part < parts; ++part) {
-        ok = fill_columns(source, target, range_start(part), range_start(part + 1), kernels) && ok;
+        ok = fill_rows(source, target, range_start(part), range_start(part + 1), kernels) && ok;
     }
     workers.join();
     for (std::int32_t part = 1; part < started; ++part) ok = ok && results[part];
@@ -174,17 +173,16 @@ bool interpolate(const BmpImage& source, BmpImage& target, int threads) {
     const std::int32_t nh = target.height();
     if (!fill_interior(source, target, threads)) return false;
     // The last column: between source rows of the last source column.
-    const Pixel* last = source.column(ow - 1);
-    Pixel* out = target.column(nw - 1);
     for (std::int32_t j = 0; j < nh - 1; ++j) {
         const Sample y = sample_at(j, oh, nh);
-        out[j] = blend_two(last[y.whole], last[y.next], y.fraction, y.rest);
+        target.row(j)[nw - 1] = blend_two(source.row(y.whole)[ow - 1], source.row(y.next)[ow - 1], y.fraction, y.rest);
     }
     // The last row: between source columns of the last source row.
+    const Pixel* last = source.row(oh - 1);
+    Pixel* out = target.row(nh - 1);
     for (std::int32_t i = 0; i < nw - 1; ++i) {
         const Sample x = sample_at(i, ow, nw);
-        target.column(i)[nh - 1] = blend_two(source.column(x.whole)[oh - 1], source.column(x.next)[oh - 1],
-                                             x.fraction, x.rest);
+        out[i] = blend_two(last[x.whole], last[x.next], x.fraction, x.rest);
     }
     target.at(nw - 1, nh - 1) = source.at(ow - 1, oh - 1);
     return true;

@@ -30,57 +30,56 @@ inline double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
 // (-1, 256), where the conversion is defined.
 inline std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
 
-// Target rows are worked through in bands of at most band_rows.
-constexpr std::int32_t band_rows = 1024;
+// Target columns are worked through in bands of at most band_columns.
+constexpr std::int32_t band_columns = 1024;
 
-// A band's target rows first .. end - 1, each with its source rows and
-// fraction (also alone, for loads of several rows).
+// A band's target columns first .. end - 1, each with its source columns,
+// fraction and 1 - fraction (also alone, for loads of several columns).
 struct Band {
     std::int32_t first = 0, end = 0;
-    RawArray<Sample> samples;
-    RawArray<double> fractions;
-    RawArray<std::int32_t> upper_rows, lower_rows;  // J and J + 1 of each row
+    RawArray<double> fractions, rests;
+    RawArray<std::int32_t> left_columns, right_columns;  // I and I + 1 of each column
 
     bool allocate();
-    void plan(std::int32_t j0, std::int32_t j1, std::int32_t old_count, std::int32_t new_count);
+    void plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count);
 };
 
-// One source column expanded for a band: for each target row of the band,
-// blue, green and red of the column's pixel at the row's source row J
-// (upper) and at J + 1 (lower), one plane of bytes per channel and row, so
-// that neighbouring target rows lie side by side.
-struct ColumnPlanes {
-    enum Plane { upper_blue, upper_green, upper_red, lower_blue, lower_green, lower_red, plane_count };
-    std::int32_t column = -1;
+// One source row expanded for a band: for each target column of the band,
+// blue, green and red of the row's pixel at the column's source column I
+// (left) and at I + 1 (right), one plane of bytes per channel and side, so
+// that neighbouring target columns lie side by side.
+struct RowPlanes {
+    enum Plane { left_blue, left_green, left_red, right_blue, right_green, right_red, plane_count };
+    std::int32_t row = -1;
     RawArray<std::uint8_t> bytes;
 
     bool allocate() {
-        bytes = allocate_array<std::uint8_t>(plane_count * band_rows);
+        bytes = allocate_array<std::uint8_t>(plane_count * band_columns);
         return bytes != nullptr;
     }
-    const std::uint8_t* plane(Plane p) const { return bytes.get() + p * band_rows; }
-    // The planes of the band's rows from band.first + k0 on.
-    void load_rows(std::int32_t k0, const Pixel* source_column, const Band& band);
+    const std::uint8_t* plane(Plane p) const { return bytes.get() + p * band_columns; }
+    // The planes of the band's columns from band.first + k0 on.
+    void load_columns(std::int32_t k0, const Pixel* source_row, const Band& band);
 };
 
-// Fills planes from one source column for a band.
-using ExpandColumn = void (*)(ColumnPlanes& planes, const Pixel* source_column, const Band& band);
-void expand_column(ColumnPlanes& planes, const Pixel* source_column, const Band& band);
+// Fills planes from one source row for a band.
+using ExpandRow = void (*)(RowPlanes& planes, const Pixel* source_row, const Band& band);
+void expand_row(RowPlanes& planes, const Pixel* source_row, const Band& band);
 
-// The interior rule for the band's target rows of one target column whose
-// source columns I and I + 1 are left and right; out is the target column.
-using FillInterior = void (*)(Pixel* out, const Band& band, const ColumnPlanes& left, const ColumnPlanes& right,
-                              const Sample& x);
+// The interior rule for the band's target columns of one target row whose
+// source rows J and J + 1 are upper and lower; out is the target row.
+using FillInterior = void (*)(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                              const Sample& y);
 
-// The rule one row at a time, for the band's rows from band.first + k0.
-void fill_interior_rows(std::int32_t k0, Pixel* out, const Band& band, const ColumnPlanes& left,
-                        const ColumnPlanes& right, const Sample& x);
-void fill_interior_scalar(Pixel* out, const Band& band, const ColumnPlanes& left, const ColumnPlanes& right,
-                          const Sample& x);
-void fill_interior_pairs(Pixel* out, const Band& band, const ColumnPlanes& left, const ColumnPlanes& right,
-                         const Sample& x);
+// The rule one column at a time, for the band's columns from band.first + k0.
+void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const RowPlanes& upper,
+                           const RowPlanes& lower, const Sample& y);
+void fill_interior_scalar(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                          const Sample& y);
+void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                         const Sample& y);
 // Both null where the build or the processor has no AVX2.
 FillInterior fill_interior_avx2();
-ExpandColumn expand_column_avx2();
+ExpandRow expand_row_avx2();
 
 }  // namespace tamrik::detail

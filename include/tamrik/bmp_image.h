@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -13,11 +14,32 @@ namespace tamrik {
 namespace detail {
 // Releases a pixel block of the image's own allocator.
 struct TAMRIK_API PixelBlockDeleter {
-    bool huge_page_aligned = false;  // how the block was allocated
+    std::size_t huge_bytes = 0;  // of a block on huge-page boundaries; 0 for an ordinary one
     void operator()(Pixel* pixels) const noexcept;
 };
 using PixelBlock = std::unique_ptr<Pixel[], PixelBlockDeleter>;
 }  // namespace detail
+
+// A view of an image's pixels in place: rows one after another, top row
+// first, each width() pixels long, so that pixel (i, j) is element
+// j x width() + i. Valid until the image is resized or destroyed.
+template <class P>
+class BasicPixelSpan {
+public:
+    constexpr BasicPixelSpan(P* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    constexpr P* data() const noexcept { return data_; }
+    constexpr std::size_t size() const noexcept { return size_; }
+    constexpr std::size_t size_bytes() const noexcept { return size_ * sizeof(Pixel); }
+    constexpr P* begin() const noexcept { return data_; }
+    constexpr P* end() const noexcept { return data_ + size_; }
+    constexpr P& operator[](std::size_t n) const noexcept { return data_[n]; }
+
+private:
+    P* data_;
+    std::size_t size_;
+};
+using PixelSpan = BasicPixelSpan<Pixel>;
+using ConstPixelSpan = BasicPixelSpan<const Pixel>;
 
 // An image of full-colour pixels with a bit depth (1, 4, 8, 16, 24 or 32),
 // a colour table at 1, 4 and 8 bits and a resolution in pixels per metre.
@@ -94,10 +116,13 @@ public:
     Pixel& at(std::int32_t i, std::int32_t j) { return pixels_[clamped_index(i, j)]; }
     const Pixel& at(std::int32_t i, std::int32_t j) const { return pixels_[clamped_index(i, j)]; }
     Pixel get_pixel(std::int32_t i, std::int32_t j) const { return at(i, j); }
-    // The height() pixels of column i (clamped), top row first: column(i)[j]
-    // is the pixel at (i, j). Columns are stored one after another.
-    Pixel* column(std::int32_t i) { return &at(i, 0); }
-    const Pixel* column(std::int32_t i) const { return &at(i, 0); }
+    // The width() pixels of row j (clamped), left edge first: row(j)[i] is
+    // the pixel at (i, j).
+    Pixel* row(std::int32_t j) { return &at(0, j); }
+    const Pixel* row(std::int32_t j) const { return &at(0, j); }
+    // Every pixel in place, row after row from the top (see BasicPixelSpan).
+    PixelSpan pixels() { return {pixels_, pixel_count()}; }
+    ConstPixelSpan pixels() const { return {pixels_, pixel_count()}; }
     // False, and nothing written, outside the image.
     bool set_pixel(std::int32_t i, std::int32_t j, Pixel pixel);
 
@@ -144,41 +169,25 @@ public:
     // fit the header's size fields (then nothing is written).
     bool write_stream(std::FILE* stream) const;
 
-    // Row unpackers of read_file: one stored row of length bytes into the
-    // pixels of image row `row`, or false (no pixel written) when length is
-    // too short for the row's pixels.
-    bool unpack_row_32(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
-    bool unpack_row_24(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
-    bool unpack_row_8(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
-    bool unpack_row_4(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
-    bool unpack_row_1(const std::uint8_t* buffer, std::int32_t length, std::int32_t row);
-
-    // Row packers of write_file: the data bytes of image row `row` into the
-    // start of buffer, or false (nothing written) when size is too small.
-    bool pack_row_32(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-    bool pack_row_24(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-    bool pack_row_8(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-    bool pack_row_4(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-    bool pack_row_1(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-    // The 5-6-5 words of a 16-bit row, little-endian, 2 bytes a pixel.
-    bool pack_row_16(std::uint8_t* buffer, std::int32_t size, std::int32_t row) const;
-
 private:
     std::size_t clamped_index(std::int32_t i, std::int32_t j) const {
         if (i >= width_) i = width_ - 1;
         if (i < 0) i = 0;
         if (j >= height_) j = height_ - 1;
         if (j < 0) j = 0;
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(height_) +
-               static_cast<std::size_t>(j);
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(i);
+    }
+    std::size_t pixel_count() const {
+        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     }
     void adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height);
 
     std::int32_t bit_depth_ = 24;
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
-    // width_ columns of height_ pixels, one column after the other; a 1 by 1
-    // image keeps its pixel in single_pixel_ and allocates nothing.
+    // height_ rows of width_ pixels, top row first; a 1 by 1 image keeps
+    // its pixel in single_pixel_ and allocates nothing.
     detail::PixelBlock storage_;
     Pixel single_pixel_ = white_pixel;
     Pixel* pixels_ = &single_pixel_;

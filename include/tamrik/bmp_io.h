@@ -40,8 +40,8 @@ struct ReadOptions {
     bool allow_truncated = false;
     // Threads that unpack the rows of a large image, the caller's among them,
     // while the caller's reads them in file order; 0 takes one per processor
-    // the system reports, a negative count the caller's alone. Small images
-    // use fewer, and so do 16-bit files and the full decoder: one thread.
+    // the process may run on, a negative count the caller's alone. Small
+    // images use fewer, and run-length compressed files one.
     // The image and status are the same for every count.
     int threads = 1;
 };
@@ -109,7 +109,7 @@ struct WriteOptions {
     // write_file; other depths ignore it.
     bool keep_alpha = false;
     // Threads that pack the rows of a large image, the caller's among them;
-    // 0 takes one per processor the system reports, a negative count the
+    // 0 takes one per processor the process may run on, a negative count the
     // caller's alone. Small images use fewer. The bytes are the same for
     // every count, and a sink is called on the caller's thread only.
     int threads = 1;

@@ -27,7 +27,7 @@ TAMRIK_API bool rescale(BmpImage& image, char mode, std::int32_t size);
 
 struct RescaleOptions {
     // Threads that compute the new pixels, the caller's among them; 0 takes
-    // one per processor the system reports, a negative count the caller's
+    // one per processor the process may run on, a negative count the caller's
     // alone. Small images use fewer. The result is the same for every count.
     int threads = 1;
 };

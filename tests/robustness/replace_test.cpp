@@ -67,8 +67,8 @@ TEST(AddressSpaceLimit, EveryFormReportsOutOfMemoryBeforeWriting) {
     TempDir dir;
     const std::string target = dir.file("out.bmp");
     const ChildRun run = run_in_child([&]() -> std::string {
-        // A 4 MiB tile of rows does not fit into 1 MiB: nothing is opened.
-        const BmpImage wide = sized(4096, 256, 32);
+        // A row buffer of 1.2 MB does not fit into 1 MiB: nothing is opened.
+        const BmpImage wide = sized(300000, 4, 32);
         const BmpImage square = sized(2048, 2048, 32);
         if (square.width() != 2048) return "the pixels could not be allocated";
         std::string failures;
