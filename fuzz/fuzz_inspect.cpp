@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bmpio/header_codec.h"
+#include "format/header_codec.h"
 #include "fuzz_support.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "tamrik/header_inspection.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "bmpio/bmp_layout.h"
+#include "format/bmp_layout.h"
 #include "fuzz_support.h"
 #include "reference_reader.h"
 #include "strict_options.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "bmpio/bmp_layout.h"
+#include "format/bmp_layout.h"
 #include "image/bit_depths.h"
 #include "tamrik/bmp_io.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/allocation.h"
+#include "support/allocation.h"
 #include "image/standard_color_grids.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "convert/windows_arm/chkstk.h"
+#include "module/windows_arm/chkstk.h"
 
 __asm__(TAMRIK_CHKSTK_ASM);
 

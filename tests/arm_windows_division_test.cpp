@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "convert/windows_arm/division.h"
+#include "module/windows_arm/division.h"
 
 namespace {
 

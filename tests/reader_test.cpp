@@ -4,7 +4,7 @@
 #include <random>
 
 #include "bmp_fixture.h"
-#include "bmpio/bmp_layout.h"
+#include "format/bmp_layout.h"
 #include "tamrik/bmp_io.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_lowlevel.h"

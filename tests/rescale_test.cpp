@@ -11,7 +11,7 @@
 #include "test_pixels.h"
 #include "tamrik/rescale.h"
 #include "tamrik/warnings.h"
-#include "utils/rescale_path.h"
+#include "ops/rescale_path.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

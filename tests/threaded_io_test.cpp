@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "bmpio/row_tile.h"
-#include "bmpio/tile_pipeline.h"
+#include "format/row_tile.h"
+#include "format/tile_pipeline.h"
 #include "tamrik/bmp.h"
 #include "strict_options.h"
 #include "test_files.h"

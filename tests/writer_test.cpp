@@ -3,9 +3,9 @@
 
 #include <climits>
 
-#include "bmpio/header_codec.h"
-#include "bmpio/bmp_layout.h"
-#include "bmpio/byte_order.h"
+#include "format/header_codec.h"
+#include "format/bmp_layout.h"
+#include "format/byte_order.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"

@@ -5,7 +5,7 @@
 # (mingw-w64-common), the C++ headers those of Debian's x86-64 mingw-w64 g++
 # (only their header-only parts are used), and the DLL links against the
 # project's own small run time and import libraries made from .def files
-# (convert/windows_arm). lld 14 and 15 write a wrong export table (ordinal
+# (module/windows_arm). lld 14 and 15 write a wrong export table (ordinal
 # base 0 and an empty slot), so the linker is lld-16.
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET ${TAMRIK_WINDOWS_ARM_TARGET})

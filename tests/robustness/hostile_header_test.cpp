@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bmp_fixture.h"
-#include "bmpio/bmp_layout.h"
+#include "format/bmp_layout.h"
 #include "child_process.h"
 #include "corpus.h"
 #include "tamrik/bmp_image.h"

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "convert/windows_arm/chkstk.h"
+#include "module/windows_arm/chkstk.h"
 
 int wmain(int argc, wchar_t** argv);
 

@@ -1,0 +1,107 @@
+#pragma once
+
+// Every reason a reader gives for a file it does not read: the status and
+// the text of ReadInfo::detail. The strict reader's text for a layout that
+// the full decoder reads says so.
+
+#include <array>
+#include <cstdint>
+
+#include "format/bmp_format.h"
+#include "tamrik/bmp_io.h"
+
+namespace tamrik::detail {
+
+struct Refusal {
+    Status status;
+    const char* detail;         // the full decoder's text
+    const char* strict_detail;  // the strict reader's
+};
+
+#define TAMRIK_REFUSAL(name, status, text) inline constexpr Refusal name{Status::status, text, text};
+#define TAMRIK_REFUSAL_READ_BY_ALL(name, status, text) \
+    inline constexpr Refusal name{Status::status, text, text "; read with Formats::all"};
+
+namespace refusal {
+TAMRIK_REFUSAL(header_cut_short, bad_header, "header cut short")
+TAMRIK_REFUSAL(unknown_header_size, bad_header, "unknown info header size")
+TAMRIK_REFUSAL(masks_cut_short, bad_header, "bit-field masks cut short")
+TAMRIK_REFUSAL_READ_BY_ALL(rle8, unsupported, "RLE8 compression")
+TAMRIK_REFUSAL_READ_BY_ALL(rle4, unsupported, "RLE4 compression")
+TAMRIK_REFUSAL(rle24, unsupported, "RLE24 compression")
+TAMRIK_REFUSAL(jpeg, unsupported, "JPEG compression")
+TAMRIK_REFUSAL(png, unsupported, "PNG compression")
+TAMRIK_REFUSAL(cmyk, unsupported, "CMYK compression")
+TAMRIK_REFUSAL(huffman_1d, unsupported, "Huffman 1D compression")
+TAMRIK_REFUSAL(unknown_compression, unsupported, "unknown compression")
+TAMRIK_REFUSAL_READ_BY_ALL(alpha_bit_fields, unsupported, "alpha bit fields")
+TAMRIK_REFUSAL(bit_fields_24, unsupported, "bit fields at 24 bits")
+TAMRIK_REFUSAL_READ_BY_ALL(bit_fields_32, unsupported, "bit fields at 32 bits")
+TAMRIK_REFUSAL(bit_fields_not_16, unsupported, "bit fields at a depth other than 16 bits")
+TAMRIK_REFUSAL(bit_fields_palette_depth, bad_header, "bit fields at a palette depth")
+TAMRIK_REFUSAL(mask_too_wide, bad_header, "bit-field mask wider than the pixel")
+TAMRIK_REFUSAL(mask_not_contiguous, bad_header, "bit-field mask not contiguous")
+TAMRIK_REFUSAL(rle8_depth, bad_header, "RLE8 at a depth other than 8 bits")
+TAMRIK_REFUSAL(rle4_depth, bad_header, "RLE4 at a depth other than 4 bits")
+TAMRIK_REFUSAL_READ_BY_ALL(two_bits, unsupported, "2 bits per pixel")
+TAMRIK_REFUSAL(sixty_four_bits, unsupported, "64 bits per pixel")
+TAMRIK_REFUSAL(impossible_bits, bad_header, "impossible bits per pixel")
+TAMRIK_REFUSAL(width_below_1, bad_header, "width below 1")
+TAMRIK_REFUSAL(height_0, bad_header, "height 0")
+TAMRIK_REFUSAL(height_below_1, bad_header, "height below 1")
+TAMRIK_REFUSAL_READ_BY_ALL(top_down, unsupported, "top-down rows")
+TAMRIK_REFUSAL(data_inside_headers, bad_header, "pixel data inside the headers")
+TAMRIK_REFUSAL(data_short, bad_header, "pixel data shorter than the header announces")
+TAMRIK_REFUSAL(rle_data_short, bad_header, "RLE data ends before its end of bitmap")
+TAMRIK_REFUSAL(too_many_pixels, too_many_pixels, "")
+TAMRIK_REFUSAL(out_of_memory, out_of_memory, "")
+TAMRIK_REFUSAL(cannot_open, cannot_open, "")
+TAMRIK_REFUSAL(folder, cannot_open, "is a folder")
+}  // namespace refusal
+
+#undef TAMRIK_REFUSAL
+#undef TAMRIK_REFUSAL_READ_BY_ALL
+
+// A layout the full decoder reads only at some depths, refused at another:
+// the strict reader's text gives no hint.
+constexpr Refusal without_hint(const Refusal& reason) { return Refusal{reason.status, reason.detail, reason.detail}; }
+
+// The strict reader's refusal of an OS/2 info header (12 bytes, or 16 to
+// 39), whose fields lie elsewhere than the 40-byte header's: "N-byte OS/2
+// header; read with Formats::all".
+struct Os2HeaderText {
+    char text[48];
+};
+constexpr std::array<Os2HeaderText, info_header_size> os2_header_texts() {
+    std::array<Os2HeaderText, info_header_size> texts{};
+    constexpr char tail[] = "-byte OS/2 header; read with Formats::all";
+    for (std::uint32_t n = 10; n < info_header_size; ++n) {
+        char* out = texts[n].text;
+        *out++ = static_cast<char>('0' + n / 10);
+        *out++ = static_cast<char>('0' + n % 10);
+        for (const char c : tail) *out++ = c;
+    }
+    return texts;
+}
+inline constexpr std::array<Os2HeaderText, info_header_size> os2_header_text = os2_header_texts();
+
+// The header sizes that the strict reader refuses as OS/2 headers.
+constexpr bool is_os2_short_header(std::uint32_t size) {
+    return size == os2_v1_header_size || (size >= os2_v2_least_header_size && size < info_header_size);
+}
+inline Refusal os2_header(std::uint32_t size) {
+    return Refusal{Status::unsupported, os2_header_text[size].text, os2_header_text[size].text};
+}
+
+// The refusal's status, with its text in info (the full decoder's text).
+inline Status refuse_for(ReadInfo& info, const Refusal& reason) {
+    info.detail = reason.detail;
+    return reason.status;
+}
+// The same with the strict reader's text.
+inline Status refuse_strictly(ReadInfo& info, const Refusal& reason) {
+    info.detail = reason.strict_detail;
+    return reason.status;
+}
+
+}  // namespace tamrik::detail

@@ -1,0 +1,198 @@
+#include "encode/bmp_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "format/byte_order.h"
+#include "format/header_codec.h"
+#include "encode/row_packers.h"
+#include "format/row_tile.h"
+#include "format/tile_pipeline.h"
+#include "image/color_indexer.h"
+#include "image/opaque_alpha.h"
+#include "tamrik/resolution.h"
+
+namespace tamrik::detail {
+namespace {
+
+std::int32_t stored_resolution(std::int32_t pels_per_meter) {
+    return pels_per_meter == 0 ? default_pels_per_meter : pels_per_meter;
+}
+
+// The largest prologue: both headers and a 256-entry colour table (the
+// 124-byte header comes only with 32 bits, which have no table).
+constexpr std::size_t max_prologue_bytes = headers_size + entry_bytes * 256;
+static_assert(file_header_size + v5_info_header_size <= max_prologue_bytes);
+
+}  // namespace
+
+Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
+    image_ = &image;
+    info_bytes_ = written_info_header_size(image.bit_depth(), options.keep_alpha);
+    opaque_alpha_ = info_bytes_ == v5_info_header_size && !image.has_alpha();
+    if (!compute_layout(image.width(), image.height(), image.bit_depth(), layout_, info_bytes_)) {
+        return Status::too_large;
+    }
+    stride_ = layout_.row_bytes + row_slack;
+    const int threads = requested_threads(options.threads);
+    if (threads > 1 && prepare_threads(threads)) return Status::ok;
+    threads_ = 1;
+    slots_ = 1;
+    tile_rows_ = rows_per_tile(stride_, image.height());
+    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows_) * stride_;
+    rows_ = allocate_array<std::uint8_t>(tile_bytes);
+    if (!rows_) return Status::out_of_memory;
+    // The pad bytes are zeroed once here and never written by the packer,
+    // so every stored row ends in zeros.
+    std::memset(rows_.get(), 0, tile_bytes);
+    return Status::ok;
+}
+
+// Without the memory for the threads' buffers the image is written on one
+// thread.
+bool BmpEncoder::prepare_threads(int threads) {
+    const TilePlan plan = plan_tiles(threads, stride_, image_->height(), layout_.image_bytes);
+    if (plan.threads < 2) return false;
+    const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * stride_;
+    if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return false;
+    rows_ = allocate_array<std::uint8_t>(plan.slots * tile_bytes);
+    if (!rows_) return false;
+    std::memset(rows_.get(), 0, plan.slots * tile_bytes);
+    tile_rows_ = plan.rows;
+    threads_ = plan.threads;
+    slots_ = plan.slots;
+    return true;
+}
+
+RowTile BmpEncoder::file_tile(std::int32_t n, std::uint8_t* buffer) const {
+    const std::int32_t first = (tile_count() - 1 - n) * tile_rows_;
+    return RowTile{buffer, stride_, first, std::min(tile_rows_, image_->height() - first)};
+}
+
+void BmpEncoder::pack_rows(ColorIndexer& indexer, const RowTile& tile) const {
+    pack_tile(*image_, indexer, tile);
+    if (!opaque_alpha_) return;
+    for (std::int32_t k = 0; k < tile.count; ++k)
+        make_opaque(tile.buffer + static_cast<std::size_t>(k) * tile.stride, static_cast<std::size_t>(image_->width()));
+}
+
+bool BmpEncoder::emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const {
+    for (std::int32_t k = 0; k < tile.count; ++k) {
+        if (!sink(context, tile.buffer + static_cast<std::size_t>(k) * stride_, layout_.row_bytes)) return false;
+    }
+    return true;
+}
+
+// Each thread packs with an indexer of its own, since an indexer fills in
+// its cells as pixels arrive.
+class BmpEncoder::ThreadedRows {
+public:
+    ThreadedRows(const BmpEncoder& encoder, WriteSink sink, void* context)
+        : encoder_(encoder), sink_(sink), context_(context) {}
+
+    void make_tiles(TilePipeline& pipeline) {
+        const BmpImage& image = *encoder_.image_;
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+        ColorIndexer indexer(image, pixels / static_cast<std::uint64_t>(encoder_.threads_));
+        std::int32_t n = 0;
+        std::size_t slot = 0;
+        while (pipeline.next(n, slot)) {
+            encoder_.pack_rows(indexer, encoder_.file_tile(n, slot_buffer(slot)));
+            pipeline.made(n, slot);
+        }
+    }
+
+    bool hand_over(std::int32_t n, std::size_t slot) {
+        return encoder_.emit_tile_rows(encoder_.file_tile(n, slot_buffer(slot)), sink_, context_);
+    }
+
+private:
+    std::uint8_t* slot_buffer(std::size_t slot) const {
+        return encoder_.rows_.get() + slot * static_cast<std::size_t>(encoder_.tile_rows_) * encoder_.stride_;
+    }
+
+    const BmpEncoder& encoder_;
+    WriteSink sink_;
+    void* context_;
+};
+
+// Headers, then the colour table or the masks: everything before the rows.
+std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
+    const BmpImage& image = *image_;
+    BmpFileHeader file;
+    file.bfSize = layout_.file_bytes;
+    file.bfOffBits = layout_.off_bits;
+    encode_file_header(file, out);
+
+    const bool alpha_header = info_bytes_ == v5_info_header_size;
+    BmpInfoHeader info;
+    info.biSize = info_bytes_;
+    info.biWidth = image.width();
+    info.biHeight = image.height();
+    info.biBitCount = static_cast<std::uint16_t>(image.bit_depth());
+    info.biCompression = image.bit_depth() == 16 || alpha_header ? bi_bitfields : bi_rgb;
+    info.biSizeImage = layout_.image_bytes;
+    info.biXPelsPerMeter = stored_resolution(image.x_pels_per_meter());
+    info.biYPelsPerMeter = stored_resolution(image.y_pels_per_meter());
+    encode_info_header(info, out + file_header_size);
+
+    std::uint8_t* tail = out + headers_size;
+    if (alpha_header) {
+        // Masks, colour space, 36 bytes of end points and 12 of gamma (unused
+        // with sRGB), intent, then no profile (offset, size) and a reserved 0.
+        std::memset(tail, 0, v5_info_header_size - info_header_size);
+        put_le32(tail, red_mask_8888);
+        put_le32(tail + 4, green_mask_8888);
+        put_le32(tail + 8, blue_mask_8888);
+        put_le32(tail + 12, alpha_mask_8888);
+        put_le32(tail + 16, lcs_srgb);
+        put_le32(tail + 68, lcs_gm_images);
+        return file_header_size + v5_info_header_size;
+    }
+    const std::int32_t entries = color_table_entries(image.bit_depth());
+    for (std::int32_t n = 0; n < entries; ++n, tail += 4) {
+        const Pixel c = image.get_color(n);
+        tail[0] = c.blue;
+        tail[1] = c.green;
+        tail[2] = c.red;
+        tail[3] = c.alpha;
+    }
+    if (image.bit_depth() == 16) {
+        put_le32(tail, red_mask_565);
+        put_le32(tail + 4, green_mask_565);
+        put_le32(tail + 8, blue_mask_565);
+    }
+    return headers_size + layout_.table_bytes;
+}
+
+bool BmpEncoder::emit(WriteSink sink, void* context) {
+    std::uint8_t prologue[max_prologue_bytes];
+    const std::size_t prologue_bytes = encode_prologue(prologue);
+    if (!sink(context, prologue, prologue_bytes)) return false;
+    if (threads_ > 1) {
+        ThreadedRows work(*this, sink, context);
+        const auto outcome = TilePipeline::run(tile_work<false>(work), tile_count(), slots_, threads_);
+        if (outcome != TilePipeline::Outcome::not_run) return outcome == TilePipeline::Outcome::done;
+    }
+    return emit_rows(sink, context);
+}
+
+bool BmpEncoder::emit_rows(WriteSink sink, void* context) {
+    const BmpImage& image = *image_;
+    ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height()));
+    for (std::int32_t n = 0; n < tile_count(); ++n) {
+        const RowTile tile = file_tile(n, rows_.get());
+        pack_rows(indexer, tile);
+        if (!emit_tile_rows(tile, sink, context)) return false;
+    }
+    return true;
+}
+
+bool stream_sink(void* stream, const std::uint8_t* data, std::size_t size) {
+    return std::fwrite(data, 1, size, static_cast<std::FILE*>(stream)) == size;
+}
+
+}  // namespace tamrik::detail

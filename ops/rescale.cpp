@@ -1,0 +1,242 @@
+#include "tamrik/rescale.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "support/allocation.h"
+#include "support/threads.h"
+#include "tamrik/bmp_lowlevel.h"
+#include "tamrik/warnings.h"
+#include "ops/rescale_bands.h"
+#include "ops/rescale_path.h"
+
+namespace tamrik {
+namespace {
+
+// floor(value) as a new side: below 1 it becomes 1, beyond the 32-bit range
+// it is refused.
+bool side_from(double value, std::int32_t& side) {
+    const double floored = std::floor(value);
+    if (floored < 1.0) {
+        side = 1;
+        return true;
+    }
+    if (floored >= 2147483648.0) return false;
+    side = static_cast<std::int32_t>(floored);
+    return true;
+}
+
+// The 64-bit product equals the 32-bit one whenever that does not overflow.
+bool percent_side(std::int32_t old_side, std::int32_t size, std::int32_t& side) {
+    const std::int64_t product = static_cast<std::int64_t>(old_side) * size;
+    return side_from(static_cast<double>(product) * 0.01, side);
+}
+
+// The side that keeps the aspect ratio when the other side becomes size.
+bool scaled_side(std::int32_t size, std::int32_t old_given, std::int32_t old_other, std::int32_t& side) {
+    const double ratio = static_cast<double>(size) / static_cast<double>(old_given);
+    return side_from(ratio * static_cast<double>(old_other), side);
+}
+
+bool new_size(char mode, std::int32_t ow, std::int32_t oh, std::int32_t size, std::int32_t& nw,
+              std::int32_t& nh) {
+    if (mode == 'F') mode = ow > oh ? 'W' : 'H';
+    switch (mode) {
+    case 'P':
+        return percent_side(ow, size, nw) && percent_side(oh, size, nh);
+    case 'W':
+        nw = size < 1 ? 1 : size;
+        return scaled_side(size, ow, oh, nh);
+    case 'H':
+        nh = size < 1 ? 1 : size;
+        return scaled_side(size, oh, ow, nw);
+    default:
+        return false;
+    }
+}
+
+using detail::Band;
+using detail::RowPlanes;
+using detail::Sample;
+using detail::sample_at;
+
+using detail::channel;
+using detail::to_double;
+
+// Between two pixels with weight t on the second and rest = 1 - t on the
+// first; alpha 0.
+Pixel blend_two(Pixel p0, Pixel p1, double t, double rest) {
+    Pixel out{0, 0, 0, 0};
+    out.red = channel(to_double(p1.red) * t + to_double(p0.red) * rest);
+    out.green = channel(to_double(p1.green) * t + to_double(p0.green) * rest);
+    out.blue = channel(to_double(p1.blue) * t + to_double(p0.blue) * rest);
+    return out;
+}
+
+std::atomic<detail::RescalePath> forced_path{detail::RescalePath::best};
+
+struct Kernels {
+    detail::ExpandRow expand;
+    detail::FillInterior fill;
+};
+
+Kernels chosen_kernels() {
+    const Kernels avx2{detail::expand_row_avx2(), detail::fill_interior_avx2()};
+    switch (forced_path.load(std::memory_order_relaxed)) {
+        case detail::RescalePath::avx2: return avx2;
+        case detail::RescalePath::pairs: return {detail::expand_row, detail::fill_interior_pairs};
+        case detail::RescalePath::scalar: return {detail::expand_row, detail::fill_interior_scalar};
+        case detail::RescalePath::best: break;
+    }
+    return avx2.fill ? avx2 : Kernels{detail::expand_row, detail::fill_interior_pairs};
+}
+
+// The interior of target rows j0 .. j1 - 1. Target columns go in bands: per
+// band, each source row in use is expanded once (neighbouring target rows
+// mostly share theirs, so the two latest are kept), and the band is filled
+// row by row, the way both images keep their pixels. Every read goes to the
+// source, so neither the order nor the split into row ranges changes a
+// result.
+bool fill_rows(const BmpImage& source, BmpImage& target, std::int32_t j0, std::int32_t j1, const Kernels& kernels) {
+    const std::int32_t ow = source.width(), oh = source.height();
+    const std::int32_t nw = target.width(), nh = target.height();
+    Band band;
+    RowPlanes slots[2];
+    if (!band.allocate() || !slots[0].allocate() || !slots[1].allocate()) return false;
+    for (std::int32_t i0 = 0; i0 < nw - 1; i0 += detail::band_columns) {
+        band.plan(i0, std::min(nw - 1, i0 + detail::band_columns), ow, nw);
+        slots[0].row = slots[1].row = -1;
+        // Row r, keeping row keep loaded.
+        auto planes = [&](std::int32_t r, std::int32_t keep) -> const RowPlanes& {
+            for (const RowPlanes& slot : slots) {
+                if (slot.row == r) return slot;
+            }
+            RowPlanes& free = slots[0].row == keep ? slots[1] : slots[0];
+            kernels.expand(free, source.row(r), band);
+            free.row = r;
+            return free;
+        };
+        for (std::int32_t j = j0; j < j1; ++j) {
+            const Sample y = sample_at(j, oh, nh);
+            const RowPlanes& upper = planes(y.whole, y.next);
+            const RowPlanes& lower = planes(y.next, y.whole);
+            kernels.fill(target.row(j), band, upper, lower, y);
+        }
+    }
+    return true;
+}
+
+constexpr std::int64_t min_pixels_per_thread = std::int64_t{1} << 14;
+
+// The interior split into row ranges, one per thread; the caller's thread
+// takes the first. A thread that cannot be started leaves its range to the
+// caller's thread.
+bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
+    const Kernels kernels = chosen_kernels();
+    const std::int32_t rows = target.height() - 1;
+    if (rows < 1 || target.width() < 2) return true;
+    // A thread pays for itself only over enough pixels.
+    const std::int64_t pixels = static_cast<std::int64_t>(rows) * (target.width() - 1);
+    const std::int64_t most = std::min<std::int64_t>(rows, 1 + pixels / min_pixels_per_thread);
+    const auto parts = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, most)));
+    auto range_start = [&](std::int32_t part) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * part / parts);
+    };
+    std::unique_ptr<bool[]> results(new (std::nothrow) bool[static_cast<std::size_t>(parts)]());
+    if (!results) return fill_rows(source, target, 0, rows, kernels);
+    detail::WorkerGroup workers;
+    std::int32_t started = 1;
+    while (started < parts && workers.start([&, part = started] {
+        results[part] = fill_rows(source, target, range_start(part), range_start(part + 1), kernels);
+    })) {
+        ++started;
+    }
+    bool ok = fill_rows(source, target, 0, range_start(1), kernels);
+    for (std::int32_t part = started; part < parts; ++part) {
+        ok = fill_rows(source, target, range_start(part), range_start(part + 1), kernels) && ok;
+    }
+    workers.join();
+    for (std::int32_t part = 1; part < started; ++part) ok = ok && results[part];
+    return ok;
+}
+
+bool interpolate(const BmpImage& source, BmpImage& target, int threads) {
+    const std::int32_t ow = source.width();
+    const std::int32_t oh = source.height();
+    const std::int32_t nw = target.width();
+    const std::int32_t nh = target.height();
+    if (!fill_interior(source, target, threads)) return false;
+    // The last column: between source rows of the last source column.
+    for (std::int32_t j = 0; j < nh - 1; ++j) {
+        const Sample y = sample_at(j, oh, nh);
+        target.row(j)[nw - 1] = blend_two(source.row(y.whole)[ow - 1], source.row(y.next)[ow - 1], y.fraction, y.rest);
+    }
+    // The last row: between source columns of the last source row.
+    const Pixel* last = source.row(oh - 1);
+    Pixel* out = target.row(nh - 1);
+    for (std::int32_t i = 0; i < nw - 1; ++i) {
+        const Sample x = sample_at(i, ow, nw);
+        out[i] = blend_two(last[x.whole], last[x.next], x.fraction, x.rest);
+    }
+    target.at(nw - 1, nh - 1) = source.at(ow - 1, oh - 1);
+    return true;
+}
+
+void warn_unknown_mode(char mode) {
+    if (!warnings_enabled()) return;
+    char text[1024];
+    // The length comes from the composition: a mode of '\0' is a null byte
+    // inside the text.
+    const int length = std::snprintf(text, sizeof text, "Quorbel Error: Unknown rescale mode %c requested\n", mode);
+    if (length > 0) deliver_warning(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+bool rescale(BmpImage& image, char mode, std::int32_t size) { return rescale(image, mode, size, RescaleOptions{}); }
+
+bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions& options) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
+    // An unset resolution field takes the default before the mode is looked
+    // at, so a refused call stores it too.
+    image.horizontal_dpi();
+    image.vertical_dpi();
+    if (upper != 'P' && upper != 'W' && upper != 'H' && upper != 'F') {
+        warn_unknown_mode(mode);
+        return false;
+    }
+    std::int32_t nw = 0;
+    std::int32_t nh = 0;
+    if (!new_size(upper, image.width(), image.height(), size, nw, nh)) return false;
+
+    // Built aside from the untouched input and swapped in, so a failure
+    // leaves the input as it was.
+    BmpImage resized;
+    if (!resized.set_size_for_overwrite(nw, nh)) return false;
+    int threads = options.threads;
+    if (threads == 0) threads = detail::processor_count();
+    if (!interpolate(image, resized, threads)) return false;
+    resized.set_pels_per_meter(image.x_pels_per_meter(), image.y_pels_per_meter());
+    image.swap(resized);
+    return true;
+}
+
+namespace detail {
+
+bool force_rescale_path(RescalePath path) {
+#if !defined(__GNUC__)
+    if (path == RescalePath::pairs) return false;
+#endif
+    if (path == RescalePath::avx2 && !fill_interior_avx2()) return false;
+    forced_path.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace detail
+}  // namespace tamrik

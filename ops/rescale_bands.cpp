@@ -1,0 +1,125 @@
+#include "ops/rescale_bands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamrik::detail {
+Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count) {
+    const double s = (static_cast<double>(k) * (static_cast<double>(old_count) - 1.0)) /
+                     (static_cast<double>(new_count) - 1.0);
+    const auto whole = static_cast<std::int32_t>(std::floor(s));
+    const double fraction = s - static_cast<double>(whole);
+    return {whole, std::min(whole + 1, old_count - 1), fraction, 1.0 - fraction};
+}
+
+bool Band::allocate() {
+    fractions = allocate_array<double>(band_columns);
+    rests = allocate_array<double>(band_columns);
+    left_columns = allocate_array<std::int32_t>(band_columns);
+    right_columns = allocate_array<std::int32_t>(band_columns);
+    return fractions && rests && left_columns && right_columns;
+}
+
+void Band::plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count) {
+    first = i0;
+    end = i1;
+    for (std::int32_t i = i0; i < i1; ++i) {
+        const Sample x = sample_at(i, old_count, new_count);
+        fractions[i - i0] = x.fraction;
+        rests[i - i0] = x.rest;
+        left_columns[i - i0] = x.whole;
+        right_columns[i - i0] = x.next;
+    }
+}
+
+void RowPlanes::load_columns(std::int32_t k0, const Pixel* source_row, const Band& band) {
+    std::uint8_t* out = bytes.get();
+    for (std::int32_t k = k0; k < band.end - band.first; ++k) {
+        const Pixel left = source_row[band.left_columns[k]];
+        const Pixel right = source_row[band.right_columns[k]];
+        out[left_blue * band_columns + k] = left.blue;
+        out[left_green * band_columns + k] = left.green;
+        out[left_red * band_columns + k] = left.red;
+        out[right_blue * band_columns + k] = right.blue;
+        out[right_green * band_columns + k] = right.green;
+        out[right_red * band_columns + k] = right.red;
+    }
+}
+
+void expand_row(RowPlanes& planes, const Pixel* source_row, const Band& band) {
+    planes.load_columns(0, source_row, band);
+}
+
+// A and B are the left and right neighbours in the upper source row, C and
+// D those in the lower one.
+void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const RowPlanes& upper,
+                           const RowPlanes& lower, const Sample& y) {
+    using P = RowPlanes;
+    const double v = y.fraction;
+    for (std::int32_t k = k0; k < band.end - band.first; ++k) {
+        const double u = band.fractions[k];
+        const double uv = u * v;
+        const double wa = (band.rests[k] - v) + uv, wb = u - uv, wc = v - uv, wd = uv;
+        auto at = [k](const RowPlanes& r, P::Plane p) { return to_double(r.plane(p)[k]); };
+        Pixel& o = out[band.first + k];
+        o.red = channel(((at(upper, P::right_red) * wb + at(lower, P::left_red) * wc) + at(lower, P::right_red) * wd) +
+                        at(upper, P::left_red) * wa);
+        o.green = channel(((at(upper, P::right_green) * wb + at(lower, P::left_green) * wc) +
+                           at(lower, P::right_green) * wd) +
+                          at(upper, P::left_green) * wa);
+        o.blue = channel(((at(lower, P::right_blue) * wd + at(upper, P::left_blue) * wa) + at(upper, P::right_blue) * wb) +
+                         at(lower, P::left_blue) * wc);
+        o.alpha = 0;
+    }
+}
+
+void fill_interior_scalar(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                          const Sample& y) {
+    fill_interior_columns(0, out, band, upper, lower, y);
+}
+
+void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                         const Sample& y) {
+    std::int32_t k = 0;
+#if defined(__GNUC__)
+    // Two target columns at once, one in each lane; every lane operation is
+    // the same single rounded operation as the scalar one.
+    typedef double Double2 __attribute__((vector_size(16)));
+    typedef std::int32_t Int2 __attribute__((vector_size(8)));
+    using P = RowPlanes;
+    const Double2 v = {y.fraction, y.fraction};
+    for (; k + 1 < band.end - band.first; k += 2) {
+        const Double2 u = {band.fractions[k], band.fractions[k + 1]};
+        const Double2 rest = {band.rests[k], band.rests[k + 1]};
+        const Double2 uv = u * v;
+        const Double2 wa = (rest - v) + uv;
+        const Double2 wb = u - uv;
+        const Double2 wc = v - uv;
+        const Double2 wd = uv;
+        auto pair = [k](const RowPlanes& r, P::Plane p) {
+            const std::uint8_t* bytes = r.plane(p) + k;
+            return Double2{to_double(bytes[0]), to_double(bytes[1])};
+        };
+        const Int2 red = __builtin_convertvector(((pair(upper, P::right_red) * wb + pair(lower, P::left_red) * wc) +
+                                                  pair(lower, P::right_red) * wd) +
+                                                     pair(upper, P::left_red) * wa,
+                                                 Int2);
+        const Int2 green =
+            __builtin_convertvector(((pair(upper, P::right_green) * wb + pair(lower, P::left_green) * wc) +
+                                     pair(lower, P::right_green) * wd) +
+                                        pair(upper, P::left_green) * wa,
+                                    Int2);
+        const Int2 blue = __builtin_convertvector(((pair(lower, P::right_blue) * wd + pair(upper, P::left_blue) * wa) +
+                                                   pair(upper, P::right_blue) * wb) +
+                                                      pair(lower, P::left_blue) * wc,
+                                                  Int2);
+        for (int lane = 0; lane < 2; ++lane) {
+            out[band.first + k + lane] = Pixel{static_cast<std::uint8_t>(blue[lane]), static_cast<std::uint8_t>(green[lane]),
+                                               static_cast<std::uint8_t>(red[lane]), 0};
+        }
+    }
+#endif
+    fill_interior_columns(k, out, band, upper, lower, y);
+}
+
+}  // namespace tamrik::detail

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+#include "support/allocation.h"
+#include "tamrik/pixel.h"
+
+namespace tamrik::detail {
+
+// Every double operation of the interpolation is a single rounded operation
+// in the written order; the build forbids fused multiply-add. Changing the
+// order or the grouping changes results in the last bit and so in the bytes.
+
+// Where target position k of new_count falls between source positions: the
+// whole source position, its neighbour (clamped onto the last position), the
+// fraction beyond the whole one and 1 - fraction. Only for k < new_count - 1,
+// so the divisor is at least 1 and 0 <= s <= old_count - 1.
+struct Sample {
+    std::int32_t whole;
+    std::int32_t next;
+    double fraction;
+    double rest;
+};
+
+Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count);
+
+inline double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
+
+// Truncation toward zero, then the low 8 bits. The weighted sums lie in
+// (-1, 256), where the conversion is defined.
+inline std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+
+// Target columns are worked through in bands of at most band_columns.
+constexpr std::int32_t band_columns = 1024;
+
+// A band's target columns first .. end - 1, each with its source columns,
+// fraction and 1 - fraction (also alone, for loads of several columns).
+struct Band {
+    std::int32_t first = 0, end = 0;
+    RawArray<double> fractions, rests;
+    RawArray<std::int32_t> left_columns, right_columns;  // I and I + 1 of each column
+
+    bool allocate();
+    void plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count);
+};
+
+// One source row expanded for a band: for each target column of the band,
+// blue, green and red of the row's pixel at the column's source column I
+// (left) and at I + 1 (right), one plane of bytes per channel and side, so
+// that neighbouring target columns lie side by side.
+struct RowPlanes {
+    enum Plane { left_blue, left_green, left_red, right_blue, right_green, right_red, plane_count };
+    std::int32_t row = -1;
+    RawArray<std::uint8_t> bytes;
+
+    bool allocate() {
+        bytes = allocate_array<std::uint8_t>(plane_count * band_columns);
+        return bytes != nullptr;
+    }
+    const std::uint8_t* plane(Plane p) const { return bytes.get() + p * band_columns; }
+    // The planes of the band's columns from band.first + k0 on.
+    void load_columns(std::int32_t k0, const Pixel* source_row, const Band& band);
+};
+
+// Fills planes from one source row for a band.
+using ExpandRow = void (*)(RowPlanes& planes, const Pixel* source_row, const Band& band);
+void expand_row(RowPlanes& planes, const Pixel* source_row, const Band& band);
+
+// The interior rule for the band's target columns of one target row whose
+// source rows J and J + 1 are upper and lower; out is the target row.
+using FillInterior = void (*)(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                              const Sample& y);
+
+// The rule one column at a time, for the band's columns from band.first + k0.
+void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const RowPlanes& upper,
+                           const RowPlanes& lower, const Sample& y);
+void fill_interior_scalar(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                          const Sample& y);
+void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
+                         const Sample& y);
+// Both null where the build or the processor has no AVX2.
+FillInterior fill_interior_avx2();
+ExpandRow expand_row_avx2();
+
+}  // namespace tamrik::detail
