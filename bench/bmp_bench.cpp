@@ -170,12 +170,13 @@ void reset_peak() {
 }
 
 void add(const std::string& name, Run run) {
-    benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& s) {
-        reset_peak();
-        const long base = status_kib("VmRSS");
-        run(s);
-        s.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
-    })
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [run](benchmark::State& s) {
+                                     reset_peak();
+                                     const long base = status_kib("VmRSS");
+                                     run(s);
+                                     s.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -220,7 +221,8 @@ void register_file_benchmarks() {
             if (bench::stb_available()) {
                 add("write/" + d + "/stb", [stb, channels](benchmark::State& s) {
                     const auto& px = interleaved(channels, false);
-                    timed_writes(s, stb, [&] { fail_unless(s, bench::stb_write_bmp(stb, px), "stbi_write_bmp failed"); });
+                    timed_writes(s, stb,
+                                 [&] { fail_unless(s, bench::stb_write_bmp(stb, px), "stbi_write_bmp failed"); });
                 });
                 add("read/" + d + "/stb", [stb, channels](benchmark::State& s) {
                     if (file_size(stb) == 0) bench::stb_write_bmp(stb, interleaved(channels, false));
@@ -271,7 +273,9 @@ void write_rle8(const std::string& path) {
                 continue;
             }
             int n = 0;  // an absolute stretch until the next run of 3
-            while (i + n < side && n < 255 && !(i + n + 2 < side && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2])) ++n;
+            while (i + n < side && n < 255 &&
+                   !(i + n + 2 < side && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
+                ++n;
             if (n < 3) {
                 for (int k = 0; k < n; ++k) data.insert(data.end(), {1, row[i + k]});
             } else {
@@ -290,10 +294,12 @@ void write_rle8(const std::string& path) {
     put_le(file, off + static_cast<std::uint32_t>(data.size()), 4);
     put_le(file, 0, 4);
     put_le(file, off, 4);
-    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)}) put_le(file, v, 4);
+    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)})
+        put_le(file, v, 4);
     put_le(file, 1, 2);
     put_le(file, 8, 2);
-    for (const std::uint32_t v : {1u, static_cast<std::uint32_t>(data.size()), 2835u, 2835u, 256u, 0u}) put_le(file, v, 4);
+    for (const std::uint32_t v : {1u, static_cast<std::uint32_t>(data.size()), 2835u, 2835u, 256u, 0u})
+        put_le(file, v, 4);
     for (std::uint32_t k = 0; k < 256; ++k) put_le(file, k * 0x010101u ^ 0x3F0000u, 4);
     file.insert(file.end(), data.begin(), data.end());
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -451,14 +457,15 @@ void register_threaded_benchmarks() {
         add("write/8 on all cores/" + impl, [path, options](benchmark::State& s) {
             const BmpImage& image = photo(8);
             timed_writes(s, path, [&] {
-                fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok, "write_bmp failed");
+                fail_unless(s, tamrik::write_bmp(image, path.c_str(), options) == tamrik::Status::ok,
+                            "write_bmp failed");
             });
         });
         add("write/8 on all cores, to memory/" + impl, [options](benchmark::State& s) {
             const BmpImage& image = photo(8);
             std::vector<std::uint8_t> bytes;
-            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, bytes, options) == tamrik::Status::ok,
-                                         "write_bmp failed");
+            for (auto _ : s)
+                fail_unless(s, tamrik::write_bmp(image, bytes, options) == tamrik::Status::ok, "write_bmp failed");
         });
     }
 }
@@ -503,7 +510,9 @@ void register_buffer_benchmarks() {
             tamrik::export_pixels(photo(32), format, in.data(), bytes / side);
             BmpImage image;
             for (auto _ : s) {
-                fail_unless(s, tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) == tamrik::Status::ok,
+                fail_unless(s,
+                            tamrik::import_pixels(image, format, in.data(), side, side, bytes / side) ==
+                                tamrik::Status::ok,
                             "import_pixels failed");
                 benchmark::DoNotOptimize(image.row(0));
             }
@@ -559,14 +568,16 @@ void print_table(const std::map<std::string, TableReporter::Median>& medians) {
         const std::size_t cut = name.rfind('/');
         rows[name.substr(0, cut)][name.substr(cut + 1)] = median;
     }
-    std::printf("\n| workload | ours (ms) | ours peak (MiB) | peer | peer (ms) | peer peak (MiB) | ours / peer |\n"
-                "|---|---:|---:|---|---:|---:|---:|\n");
+    std::printf(
+        "\n| workload | ours (ms) | ours peak (MiB) | peer | peer (ms) | peer peak (MiB) | ours / peer |\n"
+        "|---|---:|---:|---|---:|---:|---:|\n");
     for (const auto& [workload, impls] : rows) {
         const auto ours = impls.find("ours");
         for (const auto& [impl, m] : impls) {
             if (impl == "ours") continue;
             if (ours == impls.end()) {
-                std::printf("| %s | - | - | %s | %.3f | %.0f | - |\n", workload.c_str(), impl.c_str(), m.ms, m.peak_mib);
+                std::printf("| %s | - | - | %s | %.3f | %.0f | - |\n", workload.c_str(), impl.c_str(), m.ms,
+                            m.peak_mib);
             } else {
                 std::printf("| %s | %.3f | %.0f | %s | %.3f | %.0f | %.2f |\n", workload.c_str(), ours->second.ms,
                             ours->second.peak_mib, impl.c_str(), m.ms, m.peak_mib, ours->second.ms / m.ms);

@@ -69,8 +69,7 @@ Status bit_fields_format(const ParsedHeader& h, BitFieldsFormat& format, ReadInf
     return Status::ok;
 }
 
-void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,
-                            const RowTile& tile) {
+void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth, const RowTile& tile) {
     // A channel without a mask reads as 0, and alpha without one as 255:
     // a table of one entry, reached with a zero mask.
     static const std::uint8_t zero = 0, opaque = 255;

@@ -98,12 +98,12 @@ bool is_bgra(const std::uint32_t* m) {
 // The stored rows after the table, in the way the depth and compression
 // want, converted on the threads that `threads` asks for where the image is
 // large enough. Returns the whole rows read, or -1 when memory runs out.
-std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFormat& fields,
-                       ByteSource& source, int threads) {
+std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFormat& fields, ByteSource& source,
+                       int threads) {
     const std::int32_t depth = static_cast<std::int32_t>(h.depth());
     const std::size_t stored = static_cast<std::size_t>(row_stride(image.width(), depth));
-    const std::size_t pixel_bytes =
-        static_cast<std::size_t>((static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
+    const std::size_t pixel_bytes = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
     StoredRows rows;
     if (!rows.allocate(depth == 2 ? row_stride(image.width(), 4) : stored, image.height(), h.top_down)) return -1;
     const TilePlan plan = plan_tiles(requested_threads(threads), rows.stride(), image.height(),
@@ -129,9 +129,8 @@ std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFo
     if (direct && !fields.alpha) {
         return read([&](const RowTile& tile) { unpack_tile_opaque(image, depth, tile); });
     }
-    return read([&](const RowTile& tile) {
-        unpack_bit_fields_tile(image, fields, static_cast<std::uint32_t>(depth), tile);
-    });
+    return read(
+        [&](const RowTile& tile) { unpack_bit_fields_tile(image, fields, static_cast<std::uint32_t>(depth), tile); });
 }
 
 }  // namespace

@@ -109,8 +109,15 @@ std::int32_t read_stored_rows_threaded(ByteSource& source, const StoredRows& row
     };
     const std::size_t tile_bytes = static_cast<std::size_t>(plan.rows) * rows.stride();
     if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return -1;
-    Work work{source, rows, stored, pixel_bytes, plan.rows, convert, allocate_array<std::uint8_t>(plan.slots * tile_bytes),
-              allocate_array<std::int32_t>(plan.slots), rows.height()};
+    Work work{source,
+              rows,
+              stored,
+              pixel_bytes,
+              plan.rows,
+              convert,
+              allocate_array<std::uint8_t>(plan.slots * tile_bytes),
+              allocate_array<std::int32_t>(plan.slots),
+              rows.height()};
     if (!work.bytes || !work.done) return -1;
     const std::int32_t tiles = (rows.height() + plan.rows - 1) / plan.rows;
     if (TilePipeline::run(tile_work<true>(work), tiles, plan.slots, plan.threads) == TilePipeline::Outcome::not_run) {
@@ -139,8 +146,7 @@ struct BitFieldsFormat {
 // the refusal of masks the decoder cannot take.
 Status bit_fields_format(const ParsedHeader& header, BitFieldsFormat& format, ReadInfo& info);
 // Unpacks a tile of 16- or 32-bit rows.
-void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth,
-                            const RowTile& tile);
+void unpack_bit_fields_tile(BmpImage& image, const BitFieldsFormat& format, std::uint32_t depth, const RowTile& tile);
 
 // 2-bit rows held at the start of each slot become 4-bit rows of the same
 // indices in place (each slot holds a 4-bit row).

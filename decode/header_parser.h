@@ -32,9 +32,9 @@ struct ParsedHeader {
     // Red, green, blue, alpha; set only with bit-field compression.
     std::uint32_t masks[4] = {0, 0, 0, 0};
     std::uint32_t entry_bytes = tamrik::entry_bytes;  // 3 in OS/2 1.x files
-    std::uint64_t table_start = 0;      // where the colour table begins
-    std::uint64_t position = 0;         // bytes taken from the source
-    std::uint64_t off_bits = 0;         // where the pixel data begins
+    std::uint64_t table_start = 0;                    // where the colour table begins
+    std::uint64_t position = 0;                       // bytes taken from the source
+    std::uint64_t off_bits = 0;                       // where the pixel data begins
     std::uint32_t depth() const { return info.biBitCount; }
     std::uint32_t compression() const { return info.biCompression; }
 };
@@ -43,7 +43,6 @@ struct ParsedHeader {
 // the signature (a signature cut short counts as present, as in read_file);
 // bad_header, with its reason in info.detail, when a header is cut short or
 // its size is none of the known ones. info gets the layout fields read.
-Status parse_header(ByteSource& source, ParsedHeader& header, ReadInfo& info,
-                    HeaderRules rules = HeaderRules::any);
+Status parse_header(ByteSource& source, ParsedHeader& header, ReadInfo& info, HeaderRules rules = HeaderRules::any);
 
 }  // namespace tamrik::detail

@@ -54,8 +54,12 @@ enum RowState : std::uint8_t { untouched, covered, partly_covered };
 class RleDecoder {
 public:
     RleDecoder(BmpImage& image, const ParsedHeader& h, Pixel unset)
-        : image_(image), width_(image.width()), height_(image.height()), rle4_(h.compression() == bi_rle4),
-          unset_(unset), top_down_(h.top_down) {}
+        : image_(image),
+          width_(image.width()),
+          height_(image.height()),
+          rle4_(h.compression() == bi_rle4),
+          unset_(unset),
+          top_down_(h.top_down) {}
 
     bool allocate() {
         if (!rows_.allocate(row_stride(width_, rle4_ ? 4 : 8), height_, top_down_)) return false;
@@ -111,7 +115,8 @@ private:
         start_ = start;
         count_ = std::min(rows_.tile_rows(), height_ - start);
         // Indices left out read as entry 0 until the gap pass sets them.
-        for (std::int32_t f = start; f < start + count_; ++f) std::memset(rows_.slot(start_, count_, f), 0, rows_.stride());
+        for (std::int32_t f = start; f < start + count_; ++f)
+            std::memset(rows_.slot(start_, count_, f), 0, rows_.stride());
         std::memset(state_.get(), untouched, static_cast<std::size_t>(count_));
     }
 

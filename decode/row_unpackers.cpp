@@ -106,7 +106,8 @@ void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& ti
         const std::uint8_t* in = tile.buffer + static_cast<std::size_t>(s) * tile.stride;
         Pixel* pixels = image.row(tile.first + tile.count - 1 - s);
         const std::int32_t present = words[s];
-        for (std::int32_t i = 0; i < present; ++i) pixels[i] = format.pixel(get_le16(in + 2 * static_cast<std::size_t>(i)));
+        for (std::int32_t i = 0; i < present; ++i)
+            pixels[i] = format.pixel(get_le16(in + 2 * static_cast<std::size_t>(i)));
         if (present > 0) last = get_le16(in + 2 * static_cast<std::size_t>(present - 1));
         std::fill(pixels + present, pixels + width, format.pixel(last));
     }

@@ -45,7 +45,8 @@ Refusal compression_refusal(std::uint32_t compression, std::uint16_t bit_count) 
         case bi_jpeg: return bit_count == 24 ? refusal::rle24 : refusal::jpeg;
         case bi_png: return refusal::png;
         case bi_alphabitfields:
-            return bit_count == 16 || bit_count == 32 ? refusal::alpha_bit_fields : without_hint(refusal::alpha_bit_fields);
+            return bit_count == 16 || bit_count == 32 ? refusal::alpha_bit_fields
+                                                      : without_hint(refusal::alpha_bit_fields);
         default: return is_cmyk(compression) ? refusal::cmyk : refusal::unknown_compression;
     }
 }
@@ -137,7 +138,8 @@ WordFormat read_masks(const Headers& h, ByteSource& source) {
         gap -= bit_field_mask_bytes;
     }
     source.skip(at_least_zero(gap));
-    return WordFormat{{masks[0], mask_shift(masks[0])}, {masks[1], mask_shift(masks[1])},
+    return WordFormat{{masks[0], mask_shift(masks[0])},
+                      {masks[1], mask_shift(masks[1])},
                       {masks[2], mask_shift(masks[2])}};
 }
 
@@ -175,8 +177,13 @@ class ThreadedRows {
 public:
     ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan,
                  const WordFormat* words = nullptr)
-        : image_(image), source_(source), row_bytes_(row_bytes), stride_(row_bytes + row_slack), plan_(plan),
-          tiles_((image.height() + plan.rows - 1) / plan.rows), format_(words) {}
+        : image_(image),
+          source_(source),
+          row_bytes_(row_bytes),
+          stride_(row_bytes + row_slack),
+          plan_(plan),
+          tiles_((image.height() + plan.rows - 1) / plan.rows),
+          format_(words) {}
 
     bool run() {
         const std::size_t tile_bytes = static_cast<std::size_t>(plan_.rows) * stride_;
@@ -189,7 +196,8 @@ public:
             if (!words_ || !before_) return false;
         }
         if (!bytes_ || !read_) return false;
-        if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) == TilePipeline::Outcome::not_run) {
+        if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) ==
+            TilePipeline::Outcome::not_run) {
             return false;
         }
         fill_rows(image_, unread_top_, format_ ? format_->pixel(last_) : white_pixel);
@@ -210,7 +218,8 @@ public:
                 rows += cut ? 0 : 1;
                 continue;
             }
-            const auto words = static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image_.width())));
+            const auto words =
+                static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image_.width())));
             if (rows == 0) before_[slot] = last_;
             words_[slot * static_cast<std::size_t>(plan_.rows) + static_cast<std::size_t>(rows)] = words;
             if (words > 0) last_ = get_le16(row + 2 * static_cast<std::size_t>(words - 1));
@@ -231,7 +240,8 @@ public:
             const RowTile part{tile.buffer, stride_, tile.first + tile.count - rows, rows};
             if (rows > 0 && format_) {
                 std::uint16_t last = before_[slot];
-                unpack_tile_16(image_, *format_, part, words_.get() + slot * static_cast<std::size_t>(plan_.rows), last);
+                unpack_tile_16(image_, *format_, part, words_.get() + slot * static_cast<std::size_t>(plan_.rows),
+                               last);
             } else if (rows > 0) {
                 unpack_tile(image_, part);
             }
@@ -257,8 +267,8 @@ private:
     const std::int32_t tiles_;
     const WordFormat* format_;
     RawArray<std::uint8_t> bytes_;
-    RawArray<std::int32_t> read_;  // per slot: the rows read (whole ones but at 16 bits)
-    RawArray<std::int32_t> words_;  // 16 bits, per slot and row: the words that arrived
+    RawArray<std::int32_t> read_;     // per slot: the rows read (whole ones but at 16 bits)
+    RawArray<std::int32_t> words_;    // 16 bits, per slot and row: the words that arrived
     RawArray<std::uint16_t> before_;  // 16 bits, per slot: the last word before its tile
     std::uint16_t last_ = 0;
     std::int32_t unread_top_ = -1;
@@ -294,7 +304,8 @@ void read_16_bit_rows(BmpImage& image, const WordFormat& format, const TileBuffe
         while (rows < top - first + 1 && !cut) {
             const std::size_t got = source.read(tiles.slot(rows), tiles.row_bytes);
             cut = got < tiles.row_bytes;
-            words[rows++] = static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image.width())));
+            words[rows++] =
+                static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image.width())));
         }
         unpack_tile_16(image, format, RowTile{tiles.bytes.get(), tiles.stride, top - rows + 1, rows}, words, last);
         top -= rows;
@@ -325,8 +336,9 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
         !tiles.allocate(row_stride(image.width(), image.bit_depth()), image.height())) {
         return refuse(image, Status::out_of_memory);
     }
-    const TilePlan plan = plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
-                                     static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
+    const TilePlan plan =
+        plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
+                   static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
     if (image.bit_depth() == 16) {
         const WordFormat format = read_masks(h, source);
         if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan, &format).run()) {

@@ -164,8 +164,10 @@ public:
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
-        if (stream_ != nullptr) std::fclose(stream_);
-        else if (fd_ >= 0) ::close(fd_);
+        if (stream_ != nullptr)
+            std::fclose(stream_);
+        else if (fd_ >= 0)
+            ::close(fd_);
         if (named_) ::unlink(name_.c_str());
     }
 

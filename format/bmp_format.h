@@ -25,7 +25,7 @@ constexpr bool is_windows_header_size(std::uint32_t size) {
 }
 
 // biCompression.
-constexpr std::uint32_t bi_rgb = 0;        // none
+constexpr std::uint32_t bi_rgb = 0;  // none
 constexpr std::uint32_t bi_rle8 = 1;
 constexpr std::uint32_t bi_rle4 = 2;
 constexpr std::uint32_t bi_bitfields = 3;  // three masks follow a 40-byte header

@@ -9,7 +9,9 @@ bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_de
                     std::uint32_t info_bytes) {
     if (width < 1 || height < 1) return false;
     if (!is_valid_bit_depth(bit_depth)) return false;
-    const std::uint64_t table = bit_depth == 16 ? bit_field_mask_bytes : entry_bytes * static_cast<std::uint64_t>(color_table_entries(bit_depth));
+    const std::uint64_t table = bit_depth == 16
+                                    ? bit_field_mask_bytes
+                                    : entry_bytes * static_cast<std::uint64_t>(color_table_entries(bit_depth));
     const std::uint64_t data = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_depth) + 7) / 8;
     const std::uint64_t row = row_stride(width, bit_depth);
     const std::uint64_t image = row * static_cast<std::uint64_t>(height);

@@ -53,7 +53,8 @@ template <bool Fill, class Work>
 TileWork tile_work(Work& work) {
     TileWork w{&work, nullptr, [](void* c, TilePipeline& p) { static_cast<Work*>(c)->make_tiles(p); },
                [](void* c, std::int32_t t, std::size_t s) { return static_cast<Work*>(c)->hand_over(t, s); }};
-    if constexpr (Fill) w.fill = [](void* c, std::int32_t t, std::size_t s) { return static_cast<Work*>(c)->fill(t, s); };
+    if constexpr (Fill)
+        w.fill = [](void* c, std::int32_t t, std::size_t s) { return static_cast<Work*>(c)->fill(t, s); };
     return w;
 }
 

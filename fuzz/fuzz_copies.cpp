@@ -35,7 +35,9 @@ struct Model {
     bool equals(const BmpImage& image) const { return Model(image).pixels == pixels && width == image.width(); }
 };
 
-bool transparent(Pixel p, Pixel colour) { return p.red == colour.red && p.green == colour.green && p.blue == colour.blue; }
+bool transparent(Pixel p, Pixel colour) {
+    return p.red == colour.red && p.green == colour.green && p.blue == colour.blue;
+}
 
 void model_pixel(Model& source, std::int64_t si, std::int64_t sj, Model& target, std::int64_t ti, std::int64_t tj,
                  const Pixel* unless) {

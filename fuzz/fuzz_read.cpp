@@ -63,9 +63,12 @@ Pixel nearest_entry(const BmpImage& image, Pixel p) {
 // What the writer stores of a pixel, as the reader gives it back.
 Pixel as_stored(const BmpImage& image, Pixel p) {
     switch (image.bit_depth()) {
-        case 1: case 4: case 8: return nearest_entry(image, p);
-        case 16: return Pixel{static_cast<std::uint8_t>(p.blue & 0xF8), static_cast<std::uint8_t>(p.green & 0xF8),
-                              static_cast<std::uint8_t>(p.red & 0xF8), 0};
+        case 1:
+        case 4:
+        case 8: return nearest_entry(image, p);
+        case 16:
+            return Pixel{static_cast<std::uint8_t>(p.blue & 0xF8), static_cast<std::uint8_t>(p.green & 0xF8),
+                         static_cast<std::uint8_t>(p.red & 0xF8), 0};
         case 24: return Pixel{p.blue, p.green, p.red, 0};
         default: return p;
     }
@@ -90,7 +93,8 @@ void check_round_trip(const BmpImage& image) {
         for (std::int32_t i = 0; i < image.width(); ++i) {
             const Pixel p = image.get_pixel(i, j);
             const std::uint32_t key = static_cast<std::uint32_t>(p.blue) | static_cast<std::uint32_t>(p.green) << 8 |
-                                      static_cast<std::uint32_t>(p.red) << 16 | static_cast<std::uint32_t>(p.alpha) << 24;
+                                      static_cast<std::uint32_t>(p.red) << 16 |
+                                      static_cast<std::uint32_t>(p.alpha) << 24;
             auto found = stored_as.find(key);
             if (found == stored_as.end()) found = stored_as.emplace(key, as_stored(image, p)).first;
             FUZZ_CHECK(again.get_pixel(i, j) == found->second);

@@ -39,8 +39,7 @@ bool side(double value, std::int64_t& out) {
     return true;
 }
 
-bool expected_size(char mode, std::int64_t ow, std::int64_t oh, std::int32_t size, std::int64_t& nw,
-                   std::int64_t& nh) {
+bool expected_size(char mode, std::int64_t ow, std::int64_t oh, std::int32_t size, std::int64_t& nw, std::int64_t& nh) {
     if (mode == 'F') mode = ow > oh ? 'W' : 'H';
     switch (mode) {
         case 'P':
@@ -51,8 +50,7 @@ bool expected_size(char mode, std::int64_t ow, std::int64_t oh, std::int32_t siz
         case 'H':
             nh = size < 1 ? 1 : size;
             return side(static_cast<double>(size) / static_cast<double>(oh) * static_cast<double>(ow), nw);
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -128,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!image.has_color_table());
     const BmpImage reference = tamrik_test::reference_rescale(before, image.width(), image.height());
     for (std::int32_t i = 0; i < image.width(); ++i) {
-        for (std::int32_t j = 0; j < image.height(); ++j) FUZZ_CHECK(image.get_pixel(i, j) == reference.get_pixel(i, j));
+        for (std::int32_t j = 0; j < image.height(); ++j)
+            FUZZ_CHECK(image.get_pixel(i, j) == reference.get_pixel(i, j));
     }
     std::uint8_t low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
     for (std::int32_t i = 0; i < ow; ++i) {

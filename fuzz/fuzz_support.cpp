@@ -23,9 +23,7 @@ void remove_scratch_folder() {
 
 }  // namespace
 
-void initialise() {
-    tamrik::set_read_pixel_limit(pixel_cap);
-}
+void initialise() { tamrik::set_read_pixel_limit(pixel_cap); }
 
 void fail(const char* file, int line, const char* what) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
@@ -124,9 +122,10 @@ void fill_image(tamrik::BmpImage& image, Input& in, std::int32_t width, std::int
     for (std::int32_t j = 0; j < height; ++j) {
         for (std::int32_t i = 0; i < width; ++i) {
             const std::uint8_t pick = in.byte();
-            image.at(i, j) = pick < 4 ? colours[pick] : tamrik::Pixel{pick, static_cast<std::uint8_t>(pick * 7),
-                                                                      static_cast<std::uint8_t>(pick * 13),
-                                                                      static_cast<std::uint8_t>(i + j)};
+            image.at(i, j) =
+                pick < 4 ? colours[pick]
+                         : tamrik::Pixel{pick, static_cast<std::uint8_t>(pick * 7),
+                                         static_cast<std::uint8_t>(pick * 13), static_cast<std::uint8_t>(i + j)};
         }
     }
     if (image.has_color_table() && in.flag()) {

@@ -45,8 +45,8 @@ Bytes load(const std::string& path) {
 }
 
 // 54 header bytes from the fields that vary, then the payload.
-Bytes bmp(std::uint32_t off_bits, std::uint32_t info_size, std::int32_t width, std::int32_t height,
-          std::uint16_t bits, std::uint32_t compression, const Bytes& payload) {
+Bytes bmp(std::uint32_t off_bits, std::uint32_t info_size, std::int32_t width, std::int32_t height, std::uint16_t bits,
+          std::uint32_t compression, const Bytes& payload) {
     tamrik_test::BmpFixture f;
     f.file_size = static_cast<std::uint32_t>(54 + payload.size());
     f.off_bits = off_bits;
@@ -73,7 +73,8 @@ void writer_seeds() {
                                            static_cast<std::uint8_t>(i * j * 19), static_cast<std::uint8_t>(i + j)};
             if (!image.write_file(path.c_str())) std::exit(1);
             const Bytes bytes = load(path);
-            const std::string name = "written-" + std::to_string(depth) + "-" + std::to_string(w) + "x" + std::to_string(h);
+            const std::string name =
+                "written-" + std::to_string(depth) + "-" + std::to_string(w) + "x" + std::to_string(h);
             save("read", name, bytes);
             save("inspect", name, bytes);
         }
@@ -115,13 +116,14 @@ void rescale_seeds() {
         std::uint32_t size;
     };
     const Seed seeds[] = {
-        {"percent", 6, 4, 4, 'P', 0, 58}, {"width", 2, 2, 4, 'w', 0, 19}, {"height", 6, 6, 1, 'H', 0, 68},
+        {"percent", 6, 4, 4, 'P', 0, 58}, {"width", 2, 2, 4, 'w', 0, 19},   {"height", 6, 6, 1, 'H', 0, 68},
         {"fit", 9, 4, 5, 'F', 0, 28},     {"unknown", 3, 3, 2, 'x', 0, 10}, {"huge", 0, 31, 3, 'W', 2, 0x7FFFFFFF},
     };
     for (const Seed& s : seeds) {
         Bytes b = {0, s.w, s.h, s.depth};
         for (int k = 0; k < 16; ++k) b.push_back(static_cast<std::uint8_t>(k * 53));
-        for (int k = 0; k < (s.w + 1) * (s.h + 1); ++k) b.push_back(static_cast<std::uint8_t>(k % 5 == 0 ? k % 4 : k * 11));
+        for (int k = 0; k < (s.w + 1) * (s.h + 1); ++k)
+            b.push_back(static_cast<std::uint8_t>(k % 5 == 0 ? k % 4 : k * 11));
         b.push_back(0);
         b.push_back(0);
         b.push_back(static_cast<std::uint8_t>(s.mode));

@@ -22,7 +22,8 @@ detail::PixelBlock allocate_pixels(std::int32_t width, std::int32_t height, bool
     if (width == 1 && height == 1) return nullptr;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     detail::PixelBlock storage;
-    if (count <= std::numeric_limits<std::size_t>::max()) storage = detail::allocate_pixel_block(static_cast<std::size_t>(count));
+    if (count <= std::numeric_limits<std::size_t>::max())
+        storage = detail::allocate_pixel_block(static_cast<std::size_t>(count));
     ok = storage != nullptr;
     return storage;
 }
@@ -107,9 +108,7 @@ void BmpImage::swap(BmpImage& other) noexcept {
     std::swap(has_alpha_, other.has_alpha_);
 }
 
-std::int32_t BmpImage::color_count() const {
-    return int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_);
-}
+std::int32_t BmpImage::color_count() const { return int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_); }
 
 void BmpImage::adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height) {
     storage_ = std::move(storage);

@@ -112,8 +112,9 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
     }
     // A few entries are compared as fast as a cell is looked up.
     if (entry_count_ <= 4) {
-        strategy_ = entry_count_ == 1 ? Strategy::one_entry : entry_count_ == 2 ? Strategy::two_entries
-                                                                                : Strategy::four_entries;
+        strategy_ = entry_count_ == 1   ? Strategy::one_entry
+                    : entry_count_ == 2 ? Strategy::two_entries
+                                        : Strategy::four_entries;
         fill_short_list(small_table_, entries_, static_cast<std::size_t>(entry_count_));
         if (entry_count_ == 2) {
             const Pixel a = table_[entries_[0]], b = table_[entries_[1]];

@@ -43,8 +43,7 @@ public:
     template <class Visit>
     decltype(auto) dispatch(Visit&& visit) {
         switch (strategy_) {
-            case Strategy::one_entry:
-                return visit([only = entries_[0]](Pixel) { return only; });
+            case Strategy::one_entry: return visit([only = entries_[0]](Pixel) { return only; });
             case Strategy::two_entries:
                 return visit([table = two_way_, first = entries_[0], second = entries_[1]](Pixel p) {
                     return table[0][p.red] + table[1][p.green] + table[2][p.blue] > 0 ? second : first;
@@ -56,10 +55,8 @@ public:
                     const std::uint8_t known = grid.cells[color_grid_cell(p)];
                     return known != grid.mixed ? known : cells_ ? cell_index(p) : search(entries_, entry_count_, p);
                 });
-            case Strategy::cells:
-                return visit([this](Pixel p) { return cell_index(p); });
-            case Strategy::search:
-                break;
+            case Strategy::cells: return visit([this](Pixel p) { return cell_index(p); });
+            case Strategy::search: break;
         }
         return visit([this](Pixel p) { return search(entries_, entry_count_, p); });
     }
@@ -168,8 +165,9 @@ inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
     const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), pixel);
     const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, _mm_and_si128(low, colour_lanes)));
     const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, _mm_and_si128(high, colour_lanes)));
-    const __m128i distances = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
-                                            _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i distances =
+        _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
+                      _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
     const __m128i keys = _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(colours, 24));
     auto minimum = [](__m128i a, __m128i b) {
         const __m128i greater = _mm_cmpgt_epi32(a, b);

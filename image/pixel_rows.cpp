@@ -48,7 +48,8 @@ void shuffle_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, Fo
 template <int First>
 __attribute__((target("ssse3"))) void pack_ssse3(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* out) {
     constexpr char a = First, c = 2 - First;
-    const __m128i drop_alpha = _mm_setr_epi8(a, 1, c, 4 + a, 5, 4 + c, 8 + a, 9, 8 + c, 12 + a, 13, 12 + c, -1, -1, -1, -1);
+    const __m128i drop_alpha =
+        _mm_setr_epi8(a, 1, c, 4 + a, 5, 4 + c, 8 + a, 9, 8 + c, 12 + a, 13, 12 + c, -1, -1, -1, -1);
     std::int32_t i = 0;
     for (; i + 16 <= n; i += 16, bgra += 64, out += 48) {
         const __m128i p0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra)), drop_alpha);
@@ -56,8 +57,10 @@ __attribute__((target("ssse3"))) void pack_ssse3(const std::uint8_t* bgra, std::
         const __m128i p2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 32)), drop_alpha);
         const __m128i p3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 48)), drop_alpha);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
     }
     pack_bytes<First>(bgra, n - i, out);
 }
@@ -66,7 +69,8 @@ template <int First>
 __attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra,
                                                    std::uint8_t alpha) {
     constexpr char a = First, c = 2 - First;
-    const __m128i add_alpha = _mm_setr_epi8(a, 1, c, -1, 3 + a, 4, 3 + c, -1, 6 + a, 7, 6 + c, -1, 9 + a, 10, 9 + c, -1);
+    const __m128i add_alpha =
+        _mm_setr_epi8(a, 1, c, -1, 3 + a, 4, 3 + c, -1, 6 + a, 7, 6 + c, -1, 9 + a, 10, 9 + c, -1);
     const __m128i alphas = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(alpha) << 24));
     std::int32_t i = 0;
     for (; i + 16 <= n; i += 16, in += 48, bgra += 64) {
@@ -74,9 +78,12 @@ __attribute__((target("ssse3"))) void unpack_ssse3(const std::uint8_t* in, std::
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra), _mm_or_si128(_mm_shuffle_epi8(v0, add_alpha), alphas));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 16), _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), add_alpha), alphas));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 32), _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), add_alpha), alphas));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 48), _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(v2, 4), add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 32),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), add_alpha), alphas));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra + 48),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(v2, 4), add_alpha), alphas));
     }
     unpack_bytes<First>(in, n - i, bgra, alpha);
 }
@@ -101,8 +108,9 @@ __attribute__((target("ssse3"))) void shuffle_ssse3(const std::uint8_t* in, std:
     [[maybe_unused]] const std::int32_t start = i;
     for (; i + 16 <= n; i += 16, in += 64, out += 64) {
         for (int q = 0; q < 4; ++q) {
-            const __m128i v = _mm_or_si128(
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), order), alpha);
+            const __m128i v =
+                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), order),
+                             alpha);
             if constexpr (Streaming) {
                 _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
             } else {
@@ -154,7 +162,8 @@ void copy_four_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, 
 #if defined(TAMRIK_SSSE3_AT_RUN_TIME)
     // Output between pixels (not on 4 bytes) never reaches 16.
     if ((how.swap_red_blue || how.opaque || how.streaming) && has_byte_shuffle()) {
-        if (how.streaming && reinterpret_cast<std::uintptr_t>(out) % 4 == 0) return shuffle_ssse3<true>(in, n, out, how);
+        if (how.streaming && reinterpret_cast<std::uintptr_t>(out) % 4 == 0)
+            return shuffle_ssse3<true>(in, n, out, how);
         if (how.swap_red_blue || how.opaque) return shuffle_ssse3<false>(in, n, out, how);
     }
 #endif
@@ -171,7 +180,8 @@ void pack_three_bytes(const std::uint8_t* bgra, std::int32_t n, std::uint8_t* ou
 void unpack_three_bytes(const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool swap_red_blue,
                         std::uint8_t alpha) {
 #if defined(TAMRIK_SSSE3_AT_RUN_TIME)
-    if (has_byte_shuffle()) return swap_red_blue ? unpack_ssse3<2>(in, n, bgra, alpha) : unpack_ssse3<0>(in, n, bgra, alpha);
+    if (has_byte_shuffle())
+        return swap_red_blue ? unpack_ssse3<2>(in, n, bgra, alpha) : unpack_ssse3<0>(in, n, bgra, alpha);
 #endif
     unpack_three_bytes_portable(in, n, bgra, swap_red_blue, alpha);
 }

@@ -55,7 +55,7 @@ public:
             blocks_[0] = blocks_[1];
             blocks_[1] = Block{memory, bytes};
         }
-        if (oldest.memory) ::operator delete(oldest.memory, std::align_val_t{huge_page});
+        if (oldest.memory) ::operator delete (oldest.memory, std::align_val_t{huge_page});
         return true;
     }
 
@@ -83,7 +83,7 @@ PixelBlock allocate_huge(std::size_t bytes) noexcept {
     KeptBlocks* kept = kept_blocks();
     void* memory = kept ? kept->take(rounded) : nullptr;
     if (!memory) {
-        memory = ::operator new(rounded, std::align_val_t{huge_page}, std::nothrow);
+        memory = ::operator new (rounded, std::align_val_t{huge_page}, std::nothrow);
         if (!memory) return nullptr;
         // Only advice: without it the block is ordinary memory.
         (void)madvise(memory, rounded, MADV_HUGEPAGE);
@@ -108,7 +108,7 @@ void PixelBlockDeleter::operator()(Pixel* pixels) const noexcept {
     if (huge_bytes != 0) {
         KeptBlocks* kept = kept_blocks();
         if (kept && kept->keep(pixels, huge_bytes)) return;
-        return ::operator delete(pixels, std::align_val_t{huge_page});
+        return ::operator delete (pixels, std::align_val_t{huge_page});
     }
 #endif
     ::operator delete(pixels);

@@ -6,8 +6,7 @@ namespace tamrik {
 namespace {
 
 constexpr Pixel rgb(int red, int green, int blue) {
-    return Pixel{static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
-                 static_cast<std::uint8_t>(red), 0};
+    return Pixel{static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(red), 0};
 }
 
 constexpr std::array<Pixel, 2> palette_1 = {rgb(0, 0, 0), rgb(255, 255, 255)};
@@ -31,11 +30,10 @@ struct Override {
 
 // The entries of the 8-bit table that replace the 3-3-2 rule.
 constexpr Override palette_8_overrides[] = {
-    {1, 128, 0, 0},       {2, 0, 128, 0},       {3, 128, 128, 0},     {4, 0, 0, 128},
-    {5, 128, 0, 128},     {6, 0, 128, 128},     {7, 192, 192, 192},   {8, 192, 220, 192},
-    {9, 166, 202, 240},   {246, 255, 251, 240}, {247, 160, 160, 164}, {248, 128, 128, 128},
-    {249, 255, 0, 0},     {250, 0, 255, 0},     {251, 255, 255, 0},   {252, 0, 0, 255},
-    {253, 255, 0, 255},   {254, 0, 255, 255},   {255, 255, 255, 255},
+    {1, 128, 0, 0},       {2, 0, 128, 0},       {3, 128, 128, 0},   {4, 0, 0, 128},       {5, 128, 0, 128},
+    {6, 0, 128, 128},     {7, 192, 192, 192},   {8, 192, 220, 192}, {9, 166, 202, 240},   {246, 255, 251, 240},
+    {247, 160, 160, 164}, {248, 128, 128, 128}, {249, 255, 0, 0},   {250, 0, 255, 0},     {251, 255, 255, 0},
+    {252, 0, 0, 255},     {253, 255, 0, 255},   {254, 0, 255, 255}, {255, 255, 255, 255},
 };
 
 // Entry number read from its high bit: 2 bits blue, 3 green, 3 red.

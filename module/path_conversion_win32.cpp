@@ -14,7 +14,8 @@ bool reads_back_as(const char* narrow, const wchar_t* wide) {
     const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
     if (needed <= 0) return false;
     std::unique_ptr<wchar_t[]> back(new (std::nothrow) wchar_t[static_cast<std::size_t>(needed)]);
-    if (!back || MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, back.get(), needed) != needed) return false;
+    if (!back || MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, back.get(), needed) != needed)
+        return false;
     for (int k = 0; k < needed; ++k) {
         if (back[k] != wide[k]) return false;
     }

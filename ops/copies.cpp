@@ -16,8 +16,7 @@ struct Region {
 };
 
 Region clipped_region(const BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
-                      std::int32_t row_b, const BmpImage& target, std::int32_t target_column,
-                      std::int32_t target_row) {
+                      std::int32_t row_b, const BmpImage& target, std::int32_t target_column, std::int32_t target_row) {
     Region r{left, right, std::min(row_a, row_b), std::max(row_a, row_b)};
     if (r.right >= source.width()) r.right = source.width() - 1;
     if (r.left < 0) r.left = 0;
@@ -128,8 +127,8 @@ void copy_region(BmpImage& source, std::int32_t left, std::int32_t right, std::i
     copy_region(std::as_const(source), left, right, row_a, row_b, target, target_column, target_row);
 }
 
-void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a,
-                        std::int32_t row_b, BmpImage& target, std::int32_t target_column, std::int32_t target_row,
+void copy_region_unless(BmpImage& source, std::int32_t left, std::int32_t right, std::int32_t row_a, std::int32_t row_b,
+                        BmpImage& target, std::int32_t target_column, std::int32_t target_row,
                         Pixel transparent_color) {
     copy_region_unless(std::as_const(source), left, right, row_a, row_b, target, target_column, target_row,
                        transparent_color);

@@ -41,7 +41,8 @@ void pack_row(PixelFormat format, const std::uint8_t* bgra, std::int32_t n, std:
 void unpack_row(PixelFormat format, const std::uint8_t* in, std::int32_t n, std::uint8_t* bgra, bool streaming) {
     switch (format) {
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return detail::copy_four_bytes(in, n, bgra, {swaps_red_blue(format), false, streaming});
+        case PixelFormat::bgra8:
+            return detail::copy_four_bytes(in, n, bgra, {swaps_red_blue(format), false, streaming});
         case PixelFormat::rgb8:
         case PixelFormat::bgr8: return detail::unpack_three_bytes(in, n, bgra, swaps_red_blue(format));
         default:

@@ -44,20 +44,13 @@ bool scaled_side(std::int32_t size, std::int32_t old_given, std::int32_t old_oth
     return side_from(ratio * static_cast<double>(old_other), side);
 }
 
-bool new_size(char mode, std::int32_t ow, std::int32_t oh, std::int32_t size, std::int32_t& nw,
-              std::int32_t& nh) {
+bool new_size(char mode, std::int32_t ow, std::int32_t oh, std::int32_t size, std::int32_t& nw, std::int32_t& nh) {
     if (mode == 'F') mode = ow > oh ? 'W' : 'H';
     switch (mode) {
-    case 'P':
-        return percent_side(ow, size, nw) && percent_side(oh, size, nh);
-    case 'W':
-        nw = size < 1 ? 1 : size;
-        return scaled_side(size, ow, oh, nh);
-    case 'H':
-        nh = size < 1 ? 1 : size;
-        return scaled_side(size, oh, ow, nw);
-    default:
-        return false;
+        case 'P': return percent_side(ow, size, nw) && percent_side(oh, size, nh);
+        case 'W': nw = size < 1 ? 1 : size; return scaled_side(size, ow, oh, nh);
+        case 'H': nh = size < 1 ? 1 : size; return scaled_side(size, oh, ow, nw);
+        default: return false;
     }
 }
 

@@ -29,10 +29,10 @@ __attribute__((target("avx2"))) inline __m256d four(const RowPlanes& row, RowPla
 __attribute__((target("avx2"))) inline __m128i red_or_green(const RowPlanes& upper, const RowPlanes& lower,
                                                             RowPlanes::Plane left, RowPlanes::Plane right,
                                                             std::int32_t k, const Weights& w) {
-    const __m256d sum = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(upper, right, k), w.b), _mm256_mul_pd(four(lower, left, k), w.c)),
-                      _mm256_mul_pd(four(lower, right, k), w.d)),
-        _mm256_mul_pd(four(upper, left, k), w.a));
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(upper, right, k), w.b),
+                                                                  _mm256_mul_pd(four(lower, left, k), w.c)),
+                                                    _mm256_mul_pd(four(lower, right, k), w.d)),
+                                      _mm256_mul_pd(four(upper, left, k), w.a));
     return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
@@ -40,16 +40,15 @@ __attribute__((target("avx2"))) inline __m128i red_or_green(const RowPlanes& upp
 __attribute__((target("avx2"))) inline __m128i blue(const RowPlanes& upper, const RowPlanes& lower, std::int32_t k,
                                                     const Weights& w) {
     using P = RowPlanes;
-    const __m256d sum = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(lower, P::right_blue, k), w.d),
-                                    _mm256_mul_pd(four(upper, P::left_blue, k), w.a)),
-                      _mm256_mul_pd(four(upper, P::right_blue, k), w.b)),
-        _mm256_mul_pd(four(lower, P::left_blue, k), w.c));
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(four(lower, P::right_blue, k), w.d),
+                                                                  _mm256_mul_pd(four(upper, P::left_blue, k), w.a)),
+                                                    _mm256_mul_pd(four(upper, P::right_blue, k), w.b)),
+                                      _mm256_mul_pd(four(lower, P::left_blue, k), w.c));
     return _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
 }
 
 __attribute__((target("avx2"))) void fill_four_columns(Pixel* out, const Band& band, const RowPlanes& upper,
-                                                      const RowPlanes& lower, const Sample& y) {
+                                                       const RowPlanes& lower, const Sample& y) {
     using P = RowPlanes;
     const __m256d v = _mm256_set1_pd(y.fraction);
     const std::int32_t columns = band.end - band.first;
@@ -93,7 +92,7 @@ __attribute__((target("avx2"))) inline __m256i pick(__m256i low, __m256i high, _
 // (a shrink to no less than about half, or any enlargement), they are loaded
 // as two runs and picked out in registers; otherwise they are gathered.
 __attribute__((target("avx2"))) void expand_eight_columns(RowPlanes& planes, const Pixel* source_row,
-                                                         const Band& band) {
+                                                          const Band& band) {
     const std::int32_t columns = band.end - band.first;
     const std::int32_t source_columns = band.right_columns[columns - 1] + 1;
     const int* base = reinterpret_cast<const int*>(source_row);

@@ -5,8 +5,8 @@
 
 namespace tamrik::detail {
 Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count) {
-    const double s = (static_cast<double>(k) * (static_cast<double>(old_count) - 1.0)) /
-                     (static_cast<double>(new_count) - 1.0);
+    const double s =
+        (static_cast<double>(k) * (static_cast<double>(old_count) - 1.0)) / (static_cast<double>(new_count) - 1.0);
     const auto whole = static_cast<std::int32_t>(std::floor(s));
     const double fraction = s - static_cast<double>(whole);
     return {whole, std::min(whole + 1, old_count - 1), fraction, 1.0 - fraction};
@@ -64,11 +64,12 @@ void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const 
         Pixel& o = out[band.first + k];
         o.red = channel(((at(upper, P::right_red) * wb + at(lower, P::left_red) * wc) + at(lower, P::right_red) * wd) +
                         at(upper, P::left_red) * wa);
-        o.green = channel(((at(upper, P::right_green) * wb + at(lower, P::left_green) * wc) +
-                           at(lower, P::right_green) * wd) +
-                          at(upper, P::left_green) * wa);
-        o.blue = channel(((at(lower, P::right_blue) * wd + at(upper, P::left_blue) * wa) + at(upper, P::right_blue) * wb) +
-                         at(lower, P::left_blue) * wc);
+        o.green = channel(
+            ((at(upper, P::right_green) * wb + at(lower, P::left_green) * wc) + at(lower, P::right_green) * wd) +
+            at(upper, P::left_green) * wa);
+        o.blue =
+            channel(((at(lower, P::right_blue) * wd + at(upper, P::left_blue) * wa) + at(upper, P::right_blue) * wb) +
+                    at(lower, P::left_blue) * wc);
         o.alpha = 0;
     }
 }
@@ -114,8 +115,9 @@ void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, c
                                                       pair(lower, P::left_blue) * wc,
                                                   Int2);
         for (int lane = 0; lane < 2; ++lane) {
-            out[band.first + k + lane] = Pixel{static_cast<std::uint8_t>(blue[lane]), static_cast<std::uint8_t>(green[lane]),
-                                               static_cast<std::uint8_t>(red[lane]), 0};
+            out[band.first + k + lane] =
+                Pixel{static_cast<std::uint8_t>(blue[lane]), static_cast<std::uint8_t>(green[lane]),
+                      static_cast<std::uint8_t>(red[lane]), 0};
         }
     }
 #endif

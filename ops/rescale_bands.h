@@ -76,8 +76,7 @@ void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const 
                            const RowPlanes& lower, const Sample& y);
 void fill_interior_scalar(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
                           const Sample& y);
-void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower,
-                         const Sample& y);
+void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, const RowPlanes& lower, const Sample& y);
 // Both null where the build or the processor has no AVX2.
 FillInterior fill_interior_avx2();
 ExpandRow expand_row_avx2();

@@ -24,7 +24,8 @@ constexpr std::int32_t smax = std::numeric_limits<std::int32_t>::max();
 // Edge values of both operands, and a fixed pseudo-random sweep whose
 // operands have every length in bits.
 std::vector<std::uint32_t> operands() {
-    std::vector<std::uint32_t> out = {0, 1, 2, 3, 7, 10, 255, 256, 4095, 4096, 65535, 65536,
+    std::vector<std::uint32_t> out = {0,          1,          2,          3,          7,        10,
+                                      255,        256,        4095,       4096,       65535,    65536,
                                       0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0x80000001, umax - 1, umax};
     std::uint32_t state = 2463534242u;
     for (int k = 0; k < 400; ++k) {
@@ -63,7 +64,7 @@ TEST(ArmWindowsDivision, SignedEdgesAndTheOverflowingQuotient) {
     const struct {
         std::int32_t n, d, quotient, remainder;
     } cases[] = {
-        {7, 2, 3, 1},   {-7, 2, -3, -1},  {7, -2, -3, 1},         {-7, -2, 3, -1},
+        {7, 2, 3, 1},       {-7, 2, -3, -1},      {7, -2, -3, 1},        {-7, -2, 3, -1},
         {smin, 1, smin, 0}, {smin, smax, -1, -1}, {smax, smin, 0, smax}, {smin, -1, smin, 0},
     };
     for (const auto& c : cases) {
@@ -81,8 +82,18 @@ TEST(ArmWindowsDivision, ResultPacksQuotientLowRemainderHigh) {
 
 // 64-bit operands: the 32-bit sweep in either half, and the edges.
 std::vector<std::uint64_t> operands_64() {
-    std::vector<std::uint64_t> out = {0, 1, 2, 3, 10, 0xFFFFFFFFu, 0x100000000u, 0x7FFFFFFFFFFFFFFFu,
-                                      0x8000000000000000u, 0x8000000000000001u, ~std::uint64_t{1}, ~std::uint64_t{0}};
+    std::vector<std::uint64_t> out = {0,
+                                      1,
+                                      2,
+                                      3,
+                                      10,
+                                      0xFFFFFFFFu,
+                                      0x100000000u,
+                                      0x7FFFFFFFFFFFFFFFu,
+                                      0x8000000000000000u,
+                                      0x8000000000000001u,
+                                      ~std::uint64_t{1},
+                                      ~std::uint64_t{0}};
     std::uint64_t shift = 0;
     for (std::uint32_t v : operands()) {
         out.push_back((std::uint64_t{v} << (shift % 33)) ^ (std::uint64_t{v} * 0x9E3779B97F4A7C15u >> (shift % 64)));

@@ -74,7 +74,8 @@ TEST(BmpsuiteManifest, EveryFileDecodesAsRecorded) {
         EXPECT_EQ(tamrik_test::fnv1a_hex(tamrik_test::rgba_bytes(from_memory)), e.hash);
 
         tamrik::BmpImage strict;
-        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str(), tamrik_test::strict_options())), e.strict);
+        EXPECT_EQ(tamrik_test::status_word(tamrik::read_bmp(strict, path.c_str(), tamrik_test::strict_options())),
+                  e.strict);
     }
     EXPECT_EQ(seen, manifest.size()) << "the manifest lists files the corpus lacks";
 }

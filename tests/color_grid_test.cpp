@@ -42,11 +42,13 @@ std::size_t mismatches_in(const BmpImage& image, int r0, int r1) {
                          static_cast<std::uint8_t>(g ^ b)};
         };
         for (int g = 0; g < 256; ++g)
-            for (int b = 0; b < 256; ++b) expected[static_cast<std::size_t>(g * 256 + b)] = image.closest_color_index(colour(g, b));
+            for (int b = 0; b < 256; ++b)
+                expected[static_cast<std::size_t>(g * 256 + b)] = image.closest_color_index(colour(g, b));
         for (ColorIndexer* indexer : {&small, &large}) {
             auto check = [&](auto index) {
                 for (int g = 0; g < 256; ++g)
-                    for (int b = 0; b < 256; ++b) mismatches += index(colour(g, b)) != expected[static_cast<std::size_t>(g * 256 + b)];
+                    for (int b = 0; b < 256; ++b)
+                        mismatches += index(colour(g, b)) != expected[static_cast<std::size_t>(g * 256 + b)];
             };
             if (r % 2) {
                 check([indexer](Pixel p) { return indexer->index(p); });
@@ -58,7 +60,8 @@ std::size_t mismatches_in(const BmpImage& image, int r0, int r1) {
             for (int g = 0; g < 256; ++g) {
                 for (int b = 0; b < 256; ++b) run[static_cast<std::size_t>(b)] = colour(g, b);
                 indexer->index_run(run.data(), run.size(), indices);
-                for (int b = 0; b < 256; ++b) mismatches += indices[b] != expected[static_cast<std::size_t>(g * 256 + b)];
+                for (int b = 0; b < 256; ++b)
+                    mismatches += indices[b] != expected[static_cast<std::size_t>(g * 256 + b)];
             }
         }
     }
@@ -76,7 +79,8 @@ TEST(ColorGrid, StandardTablesGiveTheNearestEntryForEveryColour) {
         std::size_t mismatches[parts] = {};
         std::vector<std::thread> threads;
         for (int t = 0; t < parts; ++t) {
-            threads.emplace_back([&, t] { mismatches[t] = mismatches_in(image, t * 256 / parts, (t + 1) * 256 / parts); });
+            threads.emplace_back(
+                [&, t] { mismatches[t] = mismatches_in(image, t * 256 / parts, (t + 1) * 256 / parts); });
         }
         for (std::thread& thread : threads) thread.join();
         for (int t = 0; t < parts; ++t) EXPECT_EQ(mismatches[t], 0u) << depth << " bits, part " << t;

@@ -56,7 +56,8 @@ void expect_same_as_linear_search(const BmpImage& image, const char* what) {
             const std::size_t n = std::min(length, colours.size() - start);
             indexer.index_run(colours.data() + start, n, run.data() + start);
         }
-        for (std::size_t k = 0; k < colours.size(); ++k) run_mismatches += run[k] != image.closest_color_index(colours[k]);
+        for (std::size_t k = 0; k < colours.size(); ++k)
+            run_mismatches += run[k] != image.closest_color_index(colours[k]);
         EXPECT_EQ(mismatches, 0u) << what << ", " << pixel_count << " pixels";
         EXPECT_EQ(dispatched_mismatches, 0u) << what << ", " << pixel_count << " pixels";
         EXPECT_EQ(run_mismatches, 0u) << what << ", " << pixel_count << " pixels";
@@ -76,7 +77,9 @@ TEST(ColorIndexer, MatchesClosestColourOnTheStandardTables) {
 // long lists runs out).
 TEST(ColorIndexer, MatchesClosestColourOnHostileTables) {
     std::mt19937 random(11);
-    auto byte = [&](int lo, int hi) { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
+    auto byte = [&](int lo, int hi) {
+        return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(random));
+    };
     auto level = [&] { return static_cast<std::uint8_t>(byte(0, 2) * 127); };
     struct Case {
         const char* name;
@@ -84,14 +87,36 @@ TEST(ColorIndexer, MatchesClosestColourOnHostileTables) {
         std::function<Pixel(int)> entry;
     };
     const Case cases[] = {
-        {"random 8-bit", 8, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), byte(0, 255)}; }},
-        {"random 4-bit", 4, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0}; }},
-        {"random 1-bit", 1, [&](int) { return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0}; }},
-        {"coarse levels with repeats", 8, [&](int) { return Pixel{level(), level(), level(), 0}; }},
-        {"one colour", 8, [&](int) { return Pixel{9, 9, 9, 0}; }},
-        {"three colours", 4, [&](int n) { return Pixel{static_cast<std::uint8_t>(n % 3 * 100), 0, 0, 0}; }},
-        {"crowded far corner", 8, [&](int) { return Pixel{byte(250, 255), byte(250, 255), byte(250, 255), 0}; }},
-        {"equidistant pairs", 8, [&](int n) {
+        {"random 8-bit", 8,
+         [&](int) {
+             return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), byte(0, 255)};
+         }},
+        {"random 4-bit", 4,
+         [&](int) {
+             return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0};
+         }},
+        {"random 1-bit", 1,
+         [&](int) {
+             return Pixel{byte(0, 255), byte(0, 255), byte(0, 255), 0};
+         }},
+        {"coarse levels with repeats", 8,
+         [&](int) {
+             return Pixel{level(), level(), level(), 0};
+         }},
+        {"one colour", 8,
+         [&](int) {
+             return Pixel{9, 9, 9, 0};
+         }},
+        {"three colours", 4,
+         [&](int n) {
+             return Pixel{static_cast<std::uint8_t>(n % 3 * 100), 0, 0, 0};
+         }},
+        {"crowded far corner", 8,
+         [&](int) {
+             return Pixel{byte(250, 255), byte(250, 255), byte(250, 255), 0};
+         }},
+        {"equidistant pairs", 8,
+         [&](int n) {
              const auto v = static_cast<std::uint8_t>(n / 2 * 2);
              return n % 2 ? Pixel{v, 0, 0, 0} : Pixel{0, v, 0, 0};
          }},

@@ -138,7 +138,8 @@ TEST(Copies, RegionOntoItselfOneColumnRight) {
 // rows top to bottom, each from its left column on, every pixel read just
 // before it is written.
 TEST(Copies, RegionOntoItselfMatchesPixelByPixelOrder) {
-    const auto model = [](BmpImage& image, int left, int right, int top, int bottom, int tc, int tr, const Pixel* skip) {
+    const auto model = [](BmpImage& image, int left, int right, int top, int bottom, int tc, int tr,
+                          const Pixel* skip) {
         for (int j = top; j <= bottom; ++j)
             for (int i = left; i <= right; ++i) {
                 const Pixel p = image.at(i, j);
@@ -165,7 +166,8 @@ TEST(Copies, RegionOntoItselfMatchesPixelByPixelOrder) {
                 else
                     tamrik::copy_region(image, 1, 9, 1, 3, image, tc, tr);
                 for (int i = 0; i < 12; ++i)
-                    for (int j = 0; j < 5; ++j) EXPECT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << ", " << j;
+                    for (int j = 0; j < 5; ++j)
+                        EXPECT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << ", " << j;
             }
         }
     }
@@ -175,7 +177,8 @@ TEST(Copies, RegionOntoItselfMatchesPixelByPixelOrder) {
 // pointers of their old types, and copy what the read-only forms copy.
 TEST(Copies, ModifiableSourceFormsMatchReadOnlyOnes) {
     using PixelCopy = void (*)(BmpImage&, std::int32_t, std::int32_t, BmpImage&, std::int32_t, std::int32_t);
-    using PixelCopyUnless = void (*)(BmpImage&, std::int32_t, std::int32_t, BmpImage&, std::int32_t, std::int32_t, Pixel);
+    using PixelCopyUnless =
+        void (*)(BmpImage&, std::int32_t, std::int32_t, BmpImage&, std::int32_t, std::int32_t, Pixel);
     using RegionCopy = void (*)(BmpImage&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, BmpImage&,
                                 std::int32_t, std::int32_t);
     using RegionCopyUnless = void (*)(BmpImage&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, BmpImage&,

@@ -22,8 +22,8 @@ inline bool corpus_required() {
 }  // namespace tamrik_test
 
 // Ends the test for want of the corpus: skipped, or failed when required.
-#define TAMRIK_WITHOUT_CORPUS(what)                                           \
-    do {                                                                      \
+#define TAMRIK_WITHOUT_CORPUS(what)                                            \
+    do {                                                                       \
         if (::tamrik_test::corpus_required()) FAIL() << what << " (required)"; \
-        GTEST_SKIP() << what;                                                 \
+        GTEST_SKIP() << what;                                                  \
     } while (0)

@@ -138,13 +138,13 @@ std::vector<Case> cases() {
         FileFields s = rle8(5, 1, {7, 0x12, 0, 1});
         s.bits = 4;
         s.compression = 2;
-        c.push_back({"RLE4 run past the row end alternates and is cut", build(s), Status::ok, nullptr,
-                     [](const BmpImage& im) {
-                         EXPECT_EQ(im.bit_depth(), 4);
-                         EXPECT_EQ(im.get_pixel(0, 0), red);
-                         EXPECT_EQ(im.get_pixel(1, 0), green);
-                         EXPECT_EQ(im.get_pixel(4, 0), red);
-                     }});
+        c.push_back(
+            {"RLE4 run past the row end alternates and is cut", build(s), Status::ok, nullptr, [](const BmpImage& im) {
+                 EXPECT_EQ(im.bit_depth(), 4);
+                 EXPECT_EQ(im.get_pixel(0, 0), red);
+                 EXPECT_EQ(im.get_pixel(1, 0), green);
+                 EXPECT_EQ(im.get_pixel(4, 0), red);
+             }});
     }
     c.push_back({"delta past the last row ends the image", build(rle8(4, 2, {1, 1, 0, 2, 0, 200, 5, 2})), Status::ok,
                  nullptr, [](const BmpImage& im) {
@@ -166,8 +166,8 @@ std::vector<Case> cases() {
                      EXPECT_EQ(im.get_pixel(3, 0), unset_entry0);
                  },
                  0, true});
-    c.push_back({"absolute run past the row end is cut", build(rle8(2, 1, {0, 5, 1, 2, 1, 2, 1, 0, 0, 1})),
-                 Status::ok, nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(1, 0), green); }});
+    c.push_back({"absolute run past the row end is cut", build(rle8(2, 1, {0, 5, 1, 2, 1, 2, 1, 0, 0, 1})), Status::ok,
+                 nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(1, 0), green); }});
     c.push_back({"endless end-of-line codes stop at the last row", build(rle8(3, 3, repeat({0, 0}, 100000))),
                  Status::ok, nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(1, 1), unset_entry0); }});
     c.push_back({"RLE data without an end code is refused", build(rle8(300, 2, {255, 1, 45, 1, 0, 0, 255, 2})),
@@ -188,8 +188,8 @@ std::vector<Case> cases() {
                      EXPECT_EQ(im.get_pixel(0, 999), unset_entry0);
                      EXPECT_EQ(im.get_pixel(999, 0), unset_entry0);
                  }});
-    c.push_back({"deltas over most of 1000 x 1000", build(rle8(1000, 1000, {2, 1, 0, 2, 255, 255, 0, 2, 255, 255,
-                                                                          0, 2, 255, 255, 3, 2, 0, 1})),
+    c.push_back({"deltas over most of 1000 x 1000",
+                 build(rle8(1000, 1000, {2, 1, 0, 2, 255, 255, 0, 2, 255, 255, 0, 2, 255, 255, 3, 2, 0, 1})),
                  Status::ok, nullptr, [](const BmpImage& im) {
                      EXPECT_EQ(im.get_pixel(0, 999), red);
                      EXPECT_EQ(im.get_pixel(1, 999), red);
@@ -198,8 +198,8 @@ std::vector<Case> cases() {
                      EXPECT_EQ(im.get_pixel(769, 999 - 765), green);
                      EXPECT_EQ(im.get_pixel(770, 999 - 765), unset_entry0);
                  }});
-    c.push_back({"... also with allow_truncated", build(rle8(1000, 1000, {0, 1})), Status::ok,
-                 nullptr, [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(999, 999), unset_entry0); }, 0, true});
+    c.push_back({"... also with allow_truncated", build(rle8(1000, 1000, {0, 1})), Status::ok, nullptr,
+                 [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(999, 999), unset_entry0); }, 0, true});
     {
         FileFields s = rle8(2, 1, {2, 1, 0, 1});
         s.bits = 4;
@@ -207,10 +207,13 @@ std::vector<Case> cases() {
     }
     // Masks
     c.push_back({"zero masks give black", build(masks16({0, 0, 0}, {0xFF, 0xFF, 0x12, 0x34})), Status::ok, nullptr,
-                 [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0), (Pixel{0, 0, 0, 255})); }});
+                 [](const BmpImage& im) {
+                     EXPECT_EQ(im.get_pixel(0, 0), (Pixel{0, 0, 0, 255}));
+                 }});
     c.push_back({"overlapping masks each see their bits", build(masks16({0xFF00, 0x0FF0, 0x000F}, {0x34, 0x12, 0, 0})),
-                 Status::ok, nullptr,
-                 [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0), (Pixel{0x44, 0x23, 0x12, 255})); }});
+                 Status::ok, nullptr, [](const BmpImage& im) {
+                     EXPECT_EQ(im.get_pixel(0, 0), (Pixel{0x44, 0x23, 0x12, 255}));
+                 }});
     c.push_back({"a non-contiguous mask is refused", build(masks16({0x0F0F, 0x00F0, 0xF000}, {0, 0, 0, 0})),
                  Status::bad_header, "bit-field mask not contiguous", nullptr});
     c.push_back({"a 16-bit mask past the pixel is refused", build(masks16({0x10000, 0x00F0, 0x000F}, {0, 0, 0, 0})),
@@ -230,8 +233,9 @@ std::vector<Case> cases() {
         s.compression = 6;
         s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
         s.data = {1, 2, 3, 4};
-        c.push_back({"alpha bit fields keep alpha", build(s), Status::ok, nullptr,
-                     [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0), (Pixel{1, 2, 3, 4})); }});
+        c.push_back({"alpha bit fields keep alpha", build(s), Status::ok, nullptr, [](const BmpImage& im) {
+                         EXPECT_EQ(im.get_pixel(0, 0), (Pixel{1, 2, 3, 4}));
+                     }});
     }
     {
         FileFields s;
@@ -243,8 +247,9 @@ std::vector<Case> cases() {
         Bytes file = build(s);
         const std::uint32_t masks[4] = {0x0F00, 0x00F0, 0x000F, 0xF000};
         for (int k = 0; k < 4; ++k) std::memcpy(&file[14 + 40 + 4 * k], &masks[k], 4);  // little-endian hosts
-        c.push_back({"a V5 header's masks, alpha included", file, Status::ok, nullptr,
-                     [](const BmpImage& im) { EXPECT_EQ(im.get_pixel(0, 0), (Pixel{255, 255, 255, 255})); }});
+        c.push_back({"a V5 header's masks, alpha included", file, Status::ok, nullptr, [](const BmpImage& im) {
+                         EXPECT_EQ(im.get_pixel(0, 0), (Pixel{255, 255, 255, 255}));
+                     }});
     }
     // Colour tables
     {
@@ -305,11 +310,11 @@ std::vector<Case> cases() {
         s.height = 2;
         c.push_back({"a short file is refused", build(s), Status::bad_header, nullptr, nullptr});
         s.data = {1, 2, 3, 0, 4, 5, 6};
-        c.push_back({"a last row without its padding is read whole", build(s), Status::ok, nullptr,
-                     [](const BmpImage& im) {
-                         EXPECT_EQ(im.get_pixel(0, 1), (Pixel{1, 2, 3, 255}));
-                         EXPECT_EQ(im.get_pixel(0, 0), (Pixel{4, 5, 6, 255}));
-                     }});
+        c.push_back(
+            {"a last row without its padding is read whole", build(s), Status::ok, nullptr, [](const BmpImage& im) {
+                 EXPECT_EQ(im.get_pixel(0, 1), (Pixel{1, 2, 3, 255}));
+                 EXPECT_EQ(im.get_pixel(0, 0), (Pixel{4, 5, 6, 255}));
+             }});
         s.data = {1, 2, 3, 0, 4, 5};
         c.push_back({"a last row short of a pixel byte is refused", build(s), Status::bad_header,
                      "pixel data shorter than the header announces", nullptr});
@@ -322,7 +327,8 @@ std::vector<Case> cases() {
                      0, true});
     }
     for (const auto& [compression, bits, detail] :
-         {std::tuple{4u, 24, "JPEG compression"}, std::tuple{5u, 0, "PNG compression"}, std::tuple{3u, 1, "Huffman 1D compression"}}) {
+         {std::tuple{4u, 24, "JPEG compression"}, std::tuple{5u, 0, "PNG compression"},
+          std::tuple{3u, 1, "Huffman 1D compression"}}) {
         FileFields s;
         s.compression = compression;
         s.bits = static_cast<std::uint16_t>(bits);
@@ -359,7 +365,8 @@ TEST(FullDecoder, StrictReaderStillRefusesWhatOnlyTheFullDecoderTakes) {
     const Bytes file = build(rle8(2, 1, {2, 1, 0, 1}));
     BmpImage image;
     tamrik::ReadInfo info;
-    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size(), tamrik_test::strict_options(), &info), Status::unsupported);
+    EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size(), tamrik_test::strict_options(), &info),
+              Status::unsupported);
     EXPECT_STREQ(info.detail, "RLE8 compression; read with Formats::all");
     EXPECT_EQ(tamrik::read_bmp(image, file.data(), file.size()), Status::ok);
 }

@@ -153,10 +153,10 @@ TEST(InfoHeaderKind, EverySize) {
     const struct {
         std::uint32_t size;
         InfoHeaderKind kind;
-    } cases[] = {{0, InfoHeaderKind::unknown},   {11, InfoHeaderKind::unknown}, {12, InfoHeaderKind::os2_v1},
-                 {13, InfoHeaderKind::unknown},  {16, InfoHeaderKind::os2_v2},  {39, InfoHeaderKind::os2_v2},
-                 {40, InfoHeaderKind::windows},  {41, InfoHeaderKind::os2_v2},  {52, InfoHeaderKind::windows},
-                 {56, InfoHeaderKind::windows},  {64, InfoHeaderKind::os2_v2},  {65, InfoHeaderKind::unknown},
+    } cases[] = {{0, InfoHeaderKind::unknown},   {11, InfoHeaderKind::unknown},  {12, InfoHeaderKind::os2_v1},
+                 {13, InfoHeaderKind::unknown},  {16, InfoHeaderKind::os2_v2},   {39, InfoHeaderKind::os2_v2},
+                 {40, InfoHeaderKind::windows},  {41, InfoHeaderKind::os2_v2},   {52, InfoHeaderKind::windows},
+                 {56, InfoHeaderKind::windows},  {64, InfoHeaderKind::os2_v2},   {65, InfoHeaderKind::unknown},
                  {108, InfoHeaderKind::windows}, {123, InfoHeaderKind::unknown}, {124, InfoHeaderKind::windows},
                  {4000, InfoHeaderKind::windows}};
     for (const auto& c : cases) EXPECT_EQ(tamrik::info_header_kind(c.size), c.kind) << c.size;

@@ -146,7 +146,7 @@ TEST(ImageObject, BitDepthDecidesColourTableAndCount) {
         int count;
         bool table;
     };
-    const Case cases[] = {{1, true, 2, true},       {4, true, 16, true},        {8, true, 256, true},
+    const Case cases[] = {{1, true, 2, true},       {4, true, 16, true},         {8, true, 256, true},
                           {16, true, 65536, false}, {24, true, 16777216, false}, {32, true, 16777216, false},
                           {2, false, 0, false},     {0, false, 0, false},        {-1, false, 0, false},
                           {64, false, 0, false}};
@@ -190,11 +190,13 @@ TEST(StandardPalettes, OneAndEightBitTables) {
     EXPECT_EQ(image.get_color(1), rgb(255, 255, 255));
 
     image.set_bit_depth(8);
-    const std::pair<int, Pixel> entries[] = {
-        {0, rgb(0, 0, 0)},       {1, rgb(128, 0, 0)},       {7, rgb(192, 192, 192)}, {8, rgb(192, 220, 192)},
-        {9, rgb(166, 202, 240)}, {10, rgb(64, 32, 0)},      {100, rgb(128, 128, 64)}, {164, rgb(128, 128, 128)},
-        {245, rgb(160, 192, 192)}, {246, rgb(255, 251, 240)}, {247, rgb(160, 160, 164)},
-        {248, rgb(128, 128, 128)}, {253, rgb(255, 0, 255)},   {255, rgb(255, 255, 255)}};
+    const std::pair<int, Pixel> entries[] = {{0, rgb(0, 0, 0)},         {1, rgb(128, 0, 0)},
+                                             {7, rgb(192, 192, 192)},   {8, rgb(192, 220, 192)},
+                                             {9, rgb(166, 202, 240)},   {10, rgb(64, 32, 0)},
+                                             {100, rgb(128, 128, 64)},  {164, rgb(128, 128, 128)},
+                                             {245, rgb(160, 192, 192)}, {246, rgb(255, 251, 240)},
+                                             {247, rgb(160, 160, 164)}, {248, rgb(128, 128, 128)},
+                                             {253, rgb(255, 0, 255)},   {255, rgb(255, 255, 255)}};
     for (auto [n, colour] : entries) EXPECT_EQ(image.get_color(n), colour) << n;
 }
 
@@ -272,11 +274,9 @@ TEST(ClosestColour, StandardTables) {
     };
     const Case cases[] = {
         {8, rgb(128, 128, 128), 164},  // first exact match, ahead of 248
-        {8, rgb(255, 255, 255), 255},      {8, rgb(0, 0, 0), 0},
-        {8, rgb(166, 202, 240, 99), 9},    // alpha plays no part
-        {4, rgb(200, 200, 200), 8},        {4, rgb(0, 0, 200), 12},
-        {1, rgb(128, 128, 128), 1},        {1, rgb(127, 127, 127), 0},
-        {24, rgb(1, 2, 3), 0},             // no table: entry 0
+        {8, rgb(255, 255, 255), 255}, {8, rgb(0, 0, 0), 0},    {8, rgb(166, 202, 240, 99), 9},  // alpha plays no part
+        {4, rgb(200, 200, 200), 8},   {4, rgb(0, 0, 200), 12}, {1, rgb(128, 128, 128), 1},
+        {1, rgb(127, 127, 127), 0},   {24, rgb(1, 2, 3), 0},  // no table: entry 0
     };
     for (const Case& c : cases) {
         BmpImage image;
@@ -363,9 +363,9 @@ TEST(IntPow, WrapsIn32Bits) {
     struct Case {
         int base, exponent, result;
     };
-    const Case cases[] = {{2, 0, 1},       {5, -3, 1},     {3, 4, 81},         {-3, 3, -27},
+    const Case cases[] = {{2, 0, 1},         {5, -3, 1},       {3, 4, 81},     {-3, 3, -27},
                           {2, 24, 16777216}, {2, 31, INT_MIN}, {2, 32, 0},     {3, 21, 1870418611},
-                          {-1, INT_MAX, -1}, {0, 0, 1},     {7, INT_MIN, 1}};
+                          {-1, INT_MAX, -1}, {0, 0, 1},        {7, INT_MIN, 1}};
     for (const Case& c : cases) EXPECT_EQ(tamrik::int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
 }
 

@@ -90,8 +90,11 @@ TEST(ImageValues, CopyFromIsExact) {
     const struct {
         const char* name;
         int source_tag, target_tag;
-    } cases[] = {{"large onto small", 5, 0}, {"small onto large", 0, 5}, {"table onto none", 2, 1},
-                 {"none onto table", 1, 2}, {"same number of pixels", 1, 1}};
+    } cases[] = {{"large onto small", 5, 0},
+                 {"small onto large", 0, 5},
+                 {"table onto none", 2, 1},
+                 {"none onto table", 1, 2},
+                 {"same number of pixels", 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const BmpImage source = tagged(c.source_tag);

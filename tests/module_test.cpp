@@ -74,9 +74,9 @@ TEST_F(Module, PointRecordsBecomeClampedSquares) {
 TEST_F(Module, WhiteCanvasIsByteExact) {
     const Bytes file = run({1, 2});
     ASSERT_EQ(file.size(), 8222u);
-    Bytes expected = hex(
-        "42 4D 1E 20 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 F0 00 00 00 FF 00 00 00 01 00 01 00"
-        " 00 00 00 00 E0 1F 00 00 C4 0E 00 00 C4 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF 00");
+    Bytes expected =
+        hex("42 4D 1E 20 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 F0 00 00 00 FF 00 00 00 01 00 01 00"
+            " 00 00 00 00 E0 1F 00 00 C4 0E 00 00 C4 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF FF FF 00");
     for (int row = 0; row < 255; ++row) {
         expected.insert(expected.end(), 30, 0xFF);
         expected.insert(expected.end(), 2, 0x00);

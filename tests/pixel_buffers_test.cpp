@@ -71,13 +71,15 @@ TEST(PixelRows, FourByteCopiesMatchTheDefinition) {
     const struct {
         const char* name;
         Copy copy;
-    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes}, {"portable", tamrik::detail::copy_four_bytes_portable}};
+    } paths[] = {{"dispatched", tamrik::detail::copy_four_bytes},
+                 {"portable", tamrik::detail::copy_four_bytes_portable}};
     for (const auto& path : paths) {
         for (const int n : {1, 15, 16, 17, 33, 64}) {
             for (int form = 0; form < 8; ++form) {
                 const tamrik::detail::FourByteCopy how{(form & 1) != 0, (form & 2) != 0, (form & 4) != 0};
-                SCOPED_TRACE(testing::Message() << path.name << " " << n << (how.swap_red_blue ? " swapped" : "")
-                                                << (how.opaque ? " opaque" : "") << (how.streaming ? " streaming" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << path.name << " " << n << (how.swap_red_blue ? " swapped" : "")
+                             << (how.opaque ? " opaque" : "") << (how.streaming ? " streaming" : ""));
                 // At an odd address, and at each offset on 4 bytes from a
                 // 16-byte boundary, where streaming stores begin after a head.
                 for (const std::size_t offset : {1, 4, 8, 12, 16}) {
@@ -124,7 +126,8 @@ TEST(PixelRows, BothPathsMatchTheDefinition) {
                 for (std::size_t k = 0; k < four.size(); ++k) four[k] = hash_byte(static_cast<std::uint32_t>(k));
                 for (std::size_t k = 0; k < three.size(); ++k) three[k] = hash_byte(static_cast<std::uint32_t>(k + 7));
 
-                std::vector<std::uint8_t> packed(three.size() + 1, untouched), expected_packed(packed.size(), untouched);
+                std::vector<std::uint8_t> packed(three.size() + 1, untouched),
+                    expected_packed(packed.size(), untouched);
                 path.pack(four.data(), n, packed.data(), swap);
                 for (int i = 0; i < n; ++i) {
                     expected_packed[3 * i] = four[4 * i + first];
@@ -154,10 +157,10 @@ TEST(PixelRows, BothPathsMatchTheDefinition) {
 TEST(PixelBuffers, ExportedBytesOfEachFormat) {
     BmpImage image;
     image.set_size(2, 2);
-    image.at(0, 0) = rgb(255, 0, 0, 10);    // top left
-    image.at(1, 0) = rgb(0, 255, 0, 20);    // top right
-    image.at(0, 1) = rgb(0, 0, 255, 30);    // bottom left
-    image.at(1, 1) = rgb(2, 1, 200, 40);    // bottom right
+    image.at(0, 0) = rgb(255, 0, 0, 10);  // top left
+    image.at(1, 0) = rgb(0, 255, 0, 20);  // top right
+    image.at(0, 1) = rgb(0, 0, 255, 30);  // bottom left
+    image.at(1, 1) = rgb(2, 1, 200, 40);  // bottom right
     image.set_has_alpha(true);
     const struct {
         PixelFormat format;
@@ -188,10 +191,10 @@ TEST(PixelBuffers, ExportedBytesOfEachFormat) {
 TEST(PixelBuffers, LumaRoundsToTheNearestLevel) {
     BmpImage image;
     image.set_size(4, 1);
-    image.at(0, 0) = rgb(1, 0, 0);      // 0.299
-    image.at(1, 0) = rgb(2, 0, 0);      // 0.598
-    image.at(2, 0) = rgb(0, 0, 5);      // 0.570
-    image.at(3, 0) = rgb(77, 77, 77);   // grey stays grey
+    image.at(0, 0) = rgb(1, 0, 0);     // 0.299
+    image.at(1, 0) = rgb(2, 0, 0);     // 0.598
+    image.at(2, 0) = rgb(0, 0, 5);     // 0.570
+    image.at(3, 0) = rgb(77, 77, 77);  // grey stays grey
     std::uint8_t out[4];
     ASSERT_EQ(tamrik::export_pixels(image, PixelFormat::gray8, out, 4), Status::ok);
     EXPECT_EQ(out[0], 0);
@@ -205,9 +208,7 @@ TEST(PixelBuffers, LumaRoundsToTheNearestLevel) {
 // were. Sizes include single rows and columns and sides that are not
 // multiples of the 16-pixel tiles.
 TEST(PixelBuffers, ExportThenImportGivesTheSamePixels) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {1, 37}, {37, 1}, {16, 16}, {17, 33}, {65, 20}, {130, 3}};
+    const struct { int width, height; } sizes[] = {{1, 1}, {1, 37}, {37, 1}, {16, 16}, {17, 33}, {65, 20}, {130, 3}};
     for (const PixelFormat format : all_formats) {
         for (const auto& size : sizes) {
             SCOPED_TRACE(testing::Message() << name_of(format) << " " << size.width << " x " << size.height);
@@ -217,7 +218,8 @@ TEST(PixelBuffers, ExportThenImportGivesTheSamePixels) {
             std::vector<std::uint8_t> buffer(stride * static_cast<std::size_t>(size.height), untouched);
             ASSERT_EQ(tamrik::export_pixels(original, format, buffer.data(), stride), Status::ok);
             std::size_t padding_changed = 0;
-            for (std::size_t at = 0; at < buffer.size(); ++at) padding_changed += at % stride >= row && buffer[at] != untouched;
+            for (std::size_t at = 0; at < buffer.size(); ++at)
+                padding_changed += at % stride >= row && buffer[at] != untouched;
             EXPECT_EQ(padding_changed, 0u);
 
             BmpImage copy;

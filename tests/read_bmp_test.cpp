@@ -38,8 +38,8 @@ Bytes fixture(Change change) {
 }
 
 struct FileCase {
-    const char* name;   // a corpus file (with a '/'), or a fixture's name
-    Bytes (*make)();    // the fixture; nullptr for a corpus file
+    const char* name;  // a corpus file (with a '/'), or a fixture's name
+    Bytes (*make)();   // the fixture; nullptr for a corpus file
     Status status;
     const char* detail;
     int width, height, depth;  // when an image is read
@@ -47,14 +47,20 @@ struct FileCase {
 
 const FileCase files[] = {
     {"empty file", [] { return Bytes{}; }, Status::bad_header, "header cut short", 0, 0, 0},
-    {"53 header bytes", [] { Bytes b = BmpFixture{}.bytes(); b.resize(53); return b; }, Status::bad_header,
-     "header cut short", 0, 0, 0},
+    {"53 header bytes",
+     [] {
+         Bytes b = BmpFixture{}.bytes();
+         b.resize(53);
+         return b;
+     },
+     Status::bad_header, "header cut short", 0, 0, 0},
     {"no signature", [] { return hex("42 41 00 00"); }, Status::not_bmp, "", 0, 0, 0},
     {"whole 24-bit file", [] { return fixture([](BmpFixture&) {}); }, Status::ok, "", 1, 1, 24},
     {"row missing", [] { return fixture([](BmpFixture& f) { f.payload.clear(); }); }, Status::truncated, "", 1, 1, 24},
     {"colour table cut", [] { return fixture([](BmpFixture& f) { f.bit_count = 8, f.off_bits = 54 + 1024; }); },
      Status::truncated, "", 1, 1, 8},
-    {"16-bit word missing", [] { return fixture([](BmpFixture& f) { f.bit_count = 16, f.width = 3, f.payload.resize(2); }); },
+    {"16-bit word missing",
+     [] { return fixture([](BmpFixture& f) { f.bit_count = 16, f.width = 3, f.payload.resize(2); }); },
      Status::truncated, "", 3, 1, 16},
     {"RLE8", [] { return fixture([](BmpFixture& f) { f.bit_count = 8, f.compression = 1; }); }, Status::unsupported,
      "RLE8 compression; read with Formats::all", 0, 0, 0},
@@ -76,12 +82,13 @@ const FileCase files[] = {
      "2 bits per pixel; read with Formats::all", 0, 0, 0},
     {"0 bits", [] { return fixture([](BmpFixture& f) { f.bit_count = 0; }); }, Status::bad_header,
      "impossible bits per pixel", 0, 0, 0},
-    {"width 0", [] { return fixture([](BmpFixture& f) { f.width = 0; }); }, Status::bad_header, "width below 1", 0, 0, 0},
+    {"width 0", [] { return fixture([](BmpFixture& f) { f.width = 0; }); }, Status::bad_header, "width below 1", 0, 0,
+     0},
     {"width INT32_MIN", [] { return fixture([](BmpFixture& f) { f.width = INT_MIN; }); }, Status::bad_header,
      "width below 1", 0, 0, 0},
     {"height 0", [] { return fixture([](BmpFixture& f) { f.height = 0; }); }, Status::bad_header, "height 0", 0, 0, 0},
-    {"top-down", [] { return fixture([](BmpFixture& f) { f.height = -1; }); }, Status::unsupported, "top-down rows; read with Formats::all",
-     0, 0, 0},
+    {"top-down", [] { return fixture([](BmpFixture& f) { f.height = -1; }); }, Status::unsupported,
+     "top-down rows; read with Formats::all", 0, 0, 0},
     {"OS/2 header", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.compression = 77; }); },
      Status::unsupported, "12-byte OS/2 header; read with Formats::all", 0, 0, 0},
     {"OS/2 header, width 0", [] { return fixture([](BmpFixture& f) { f.info_size = 12, f.width = 0; }); },
@@ -192,7 +199,8 @@ const FileCase files[] = {
 // Everything a read leaves: depth, size, colour table, pixels, resolution.
 std::string image_difference(const BmpImage& a, const BmpImage& b) {
     if (a.bit_depth() != b.bit_depth() || a.width() != b.width() || a.height() != b.height()) return "depth or size";
-    if (a.x_pels_per_meter() != b.x_pels_per_meter() || a.y_pels_per_meter() != b.y_pels_per_meter()) return "resolution";
+    if (a.x_pels_per_meter() != b.x_pels_per_meter() || a.y_pels_per_meter() != b.y_pels_per_meter())
+        return "resolution";
     for (std::int32_t n = 0; a.has_color_table() && n < a.color_count(); ++n) {
         if (a.get_color(n) != b.get_color(n)) return "colour-table entry " + std::to_string(n);
     }
@@ -254,7 +262,8 @@ TEST(ReadBmp, EveryFileReadsAsListedFromMemoryAndFileAlike) {
             EXPECT_EQ(from_memory.bit_depth(), 1);
         }
     }
-    if (!have_corpus) TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir << "; only the fixtures were read");
+    if (!have_corpus)
+        TAMRIK_WITHOUT_CORPUS("BMP corpus not found at " << corpus_dir << "; only the fixtures were read");
     // The table covers the whole corpus.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus_dir)) {
         if (entry.path().extension() != ".bmp") continue;
@@ -264,7 +273,8 @@ TEST(ReadBmp, EveryFileReadsAsListedFromMemoryAndFileAlike) {
 }
 
 TEST(ReadBmp, InfoCarriesTheHeaderFields) {
-    const Bytes top_down = fixture([](BmpFixture& f) { f.info_size = 108, f.height = -2, f.bit_count = 32, f.compression = 3; });
+    const Bytes top_down =
+        fixture([](BmpFixture& f) { f.info_size = 108, f.height = -2, f.bit_count = 32, f.compression = 3; });
     BmpImage image;
     ReadInfo info;
     EXPECT_EQ(tamrik::read_bmp(image, top_down.data(), top_down.size(), strict_options(), &info), Status::unsupported);
@@ -313,12 +323,13 @@ TEST(ReadBmp, FolderIsCannotOpen) {
         EXPECT_EQ(tamrik::read_bmp(image, dir.path().c_str(), options, &info), Status::cannot_open);
         EXPECT_STREQ(info.detail, "is a folder");
         EXPECT_EQ(info.system_error, EISDIR);
-        EXPECT_EQ(image_difference(image, [] {
-                      BmpImage state = earlier_image();
-                      state.set_bit_depth(1);
-                      state.set_size(1, 1);
-                      return state;
-                  }()),
+        EXPECT_EQ(image_difference(image,
+                                   [] {
+                                       BmpImage state = earlier_image();
+                                       state.set_bit_depth(1);
+                                       state.set_size(1, 1);
+                                       return state;
+                                   }()),
                   "");
         info = ReadInfo{};
         EXPECT_EQ(tamrik::read_bmp(image, std::filesystem::path(dir.path()), options, &info), Status::cannot_open);

@@ -54,7 +54,9 @@ protected:
 // What the writer stores, read back: pixels as the file holds them.
 Pixel as_stored(const BmpImage& image, Pixel p) {
     switch (image.bit_depth()) {
-        case 1: case 4: case 8: return image.get_color(image.closest_color_index(p));
+        case 1:
+        case 4:
+        case 8: return image.get_color(image.closest_color_index(p));
         case 16: return rgb(p.red & 0xF8, p.green & 0xF8, p.blue & 0xF8);
         case 24: return rgb(p.red, p.green, p.blue);
         default: return p;
@@ -275,7 +277,7 @@ TEST_F(Reader, FileEndingEarly) {
     EXPECT_EQ(image.get_pixel(0, 1), white);
 
     ASSERT_TRUE(read(image, cut(54 + 12 + 6)));  // inside the second stored row
-    EXPECT_EQ(image.get_pixel(0, 1), e1);  // the bottom row, stored first
+    EXPECT_EQ(image.get_pixel(0, 1), e1);        // the bottom row, stored first
     EXPECT_EQ(image.get_pixel(1, 1), e2);
     EXPECT_EQ(image.get_pixel(0, 0), white);
     EXPECT_EQ(image.get_pixel(1, 0), white);
@@ -304,7 +306,10 @@ TEST_F(Reader, RowLayoutsOfEachDepth) {
         {"24 bits, width 1, 4-byte row", 24, 1, hex("0A 0B 0C FF"), {rgb(12, 11, 10)}},
         {"32 bits carry alpha", 32, 1, hex("0A 0B 0C 0D"), {rgb(12, 11, 10, 13)}},
         {"4 bits, width 3", 4, 3, hex("C9 F0 00 00"), {rgb(0, 0, 255), rgb(255, 0, 0), rgb(255, 255, 255)}},
-        {"1 bit, width 9", 1, 9, hex("AA 80 00 00"),
+        {"1 bit, width 9",
+         1,
+         9,
+         hex("AA 80 00 00"),
          {white, rgb(0, 0, 0), white, rgb(0, 0, 0), white, rgb(0, 0, 0), white, rgb(0, 0, 0), white}},
     };
     for (const Case& c : cases) {
@@ -323,7 +328,8 @@ TEST_F(Reader, RowLayoutsOfEachDepth) {
         f.payload.insert(f.payload.end(), c.row.begin(), c.row.end());
         BmpImage image;
         ASSERT_TRUE(read(image, f.bytes()));
-        for (std::size_t i = 0; i < c.pixels.size(); ++i) EXPECT_EQ(image.get_pixel(static_cast<int>(i), 0), c.pixels[i]) << i;
+        for (std::size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ(image.get_pixel(static_cast<int>(i), 0), c.pixels[i]) << i;
     }
 }
 
@@ -390,8 +396,10 @@ TEST_F(Reader, SixteenBitRowsSkipPadAndRepeatTheLastWordPastTheEnd) {
 
 TEST(RowUnpackers, RefuseShortRowsAndWriteNothing) {
     using Unpacker = bool (*)(BmpImage&, const std::uint8_t*, std::int32_t, std::int32_t);
-    const std::pair<int, Unpacker> unpackers[] = {{1, tamrik::unpack_row_1},   {4, tamrik::unpack_row_4},
-                                                  {8, tamrik::unpack_row_8},   {24, tamrik::unpack_row_24},
+    const std::pair<int, Unpacker> unpackers[] = {{1, tamrik::unpack_row_1},
+                                                  {4, tamrik::unpack_row_4},
+                                                  {8, tamrik::unpack_row_8},
+                                                  {24, tamrik::unpack_row_24},
                                                   {32, tamrik::unpack_row_32}};
     const Bytes zeros(64, 0);
     for (auto [depth, unpack] : unpackers) {

@@ -12,7 +12,8 @@ using tamrik::Pixel;
 using tamrik::Status;
 
 std::int32_t s32(std::uint32_t v) {
-    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
+    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v)
+                            : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
 }
 
 struct Header {
@@ -187,7 +188,8 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
         }
         return true;
     };
-    if (rle && !allow_truncated && !follow_rle([](std::int32_t, std::int32_t, Pixel) {})) return refuse(Status::bad_header);
+    if (rle && !allow_truncated && !follow_rle([](std::int32_t, std::int32_t, Pixel) {}))
+        return refuse(Status::bad_header);
 
     r.depth = b == 2 ? 4 : static_cast<std::int32_t>(b);
     r.width = h.width;
@@ -198,7 +200,8 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
     std::vector<bool> set(pixels, false);
     const auto put = [&](std::int32_t i, std::int32_t file_row, Pixel p) {
         const std::int32_t j = top_down ? file_row : height - 1 - file_row;
-        const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(i);
+        const std::size_t at =
+            static_cast<std::size_t>(j) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(i);
         r.pixels[at] = p;
         set[at] = true;
     };
@@ -238,13 +241,15 @@ ReferenceDecode reference_decode(const std::uint8_t* data, std::size_t size, std
 std::string compare_with_model(const ReferenceDecode& e, tamrik::Status status, const tamrik::BmpImage& image,
                                const tamrik::ReadInfo& info) {
     if (status != e.status) {
-        return "status " + std::to_string(static_cast<int>(status)) + ", model " + std::to_string(static_cast<int>(e.status));
+        return "status " + std::to_string(static_cast<int>(status)) + ", model " +
+               std::to_string(static_cast<int>(e.status));
     }
     if (!tamrik::has_image(status)) return "";
     if (image.bit_depth() != e.depth || image.width() != e.width || image.height() != e.height) return "depth or size";
     if (info.has_alpha != e.has_alpha) return "alpha flag";
     for (std::size_t n = 0; n < e.palette.size(); ++n) {
-        if (image.get_color(static_cast<std::int32_t>(n)) != e.palette[n]) return "colour-table entry " + std::to_string(n);
+        if (image.get_color(static_cast<std::int32_t>(n)) != e.palette[n])
+            return "colour-table entry " + std::to_string(n);
     }
     for (std::int32_t j = 0; j < e.height; ++j) {
         for (std::int32_t i = 0; i < e.width; ++i) {

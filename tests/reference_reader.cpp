@@ -127,7 +127,8 @@ ExpectedRead reference_read(const std::uint8_t* data, std::size_t size, std::uin
             if (n > entries) n = entries;
             for (std::int64_t k = 0; k < n; ++k) {
                 const std::uint64_t at = static_cast<std::uint64_t>(table_start + 4 * k);
-                if (have(at + 4)) e.palette[static_cast<std::size_t>(k)] = Pixel{data[at], data[at + 1], data[at + 2], data[at + 3]};
+                if (have(at + 4))
+                    e.palette[static_cast<std::size_t>(k)] = Pixel{data[at], data[at + 1], data[at + 2], data[at + 3]};
             }
             for (std::int64_t k = n > 0 ? n : 0; k < entries; ++k) e.palette[static_cast<std::size_t>(k)] = white;
             start = table_start + 4 * (n > 0 ? n : 0);
@@ -195,8 +196,8 @@ std::string read_difference(const ExpectedRead& e, const tamrik::BmpImage& earli
         want = &refused;
     }
     if (image.bit_depth() != want->depth || image.width() != want->width || image.height() != want->height) {
-        out << "read as " << image.width() << " x " << image.height() << " at " << image.bit_depth() << " bits, expected "
-            << want->width << " x " << want->height << " at " << want->depth;
+        out << "read as " << image.width() << " x " << image.height() << " at " << image.bit_depth()
+            << " bits, expected " << want->width << " x " << want->height << " at " << want->depth;
         return out.str();
     }
     if (image.has_color_table() != !want->palette.empty()) return "colour table present or missing";
@@ -208,7 +209,8 @@ std::string read_difference(const ExpectedRead& e, const tamrik::BmpImage& earli
     }
     for (std::int32_t j = 0; j < want->height; ++j) {
         for (std::int32_t i = 0; i < want->width; ++i) {
-            const std::size_t k = static_cast<std::size_t>(j) * static_cast<std::size_t>(want->width) + static_cast<std::size_t>(i);
+            const std::size_t k =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(want->width) + static_cast<std::size_t>(i);
             if (image.get_pixel(i, j) != want->pixels[k]) {
                 out << "pixel (" << i << ", " << j << ") differs";
                 return out.str();

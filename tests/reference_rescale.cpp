@@ -21,7 +21,8 @@ tamrik::BmpImage reference_rescale(tamrik::BmpImage& input, std::int32_t nw, std
         for (std::int32_t i = 0; i < nw - 1; ++i) {
             std::int32_t I = 0;
             const double u = position(i, ow, nw, I);
-            const tamrik::Pixel a = work.at(I, J), b = work.at(I + 1, J), c = work.at(I, J + 1), d = work.at(I + 1, J + 1);
+            const tamrik::Pixel a = work.at(I, J), b = work.at(I + 1, J), c = work.at(I, J + 1),
+                                d = work.at(I + 1, J + 1);
             const double uv = u * v, wa = ((1.0 - u) - v) + uv, wb = u - uv, wc = v - uv, wd = uv;
             tamrik::Pixel& p = out.at(i, j);
             p.red = byte(((b.red * wb + c.red * wc) + d.red * wd) + a.red * wa);

@@ -53,22 +53,15 @@ TEST(Rescale, NewSizeByMode) {
         int new_width, new_height;
     };
     const Case cases[] = {
-        {7, 7, 'W', 61, 61, 60},  // (61 / 7) x 7 falls just below 61
-        {7, 7, 'w', 61, 61, 60},
-        {7, 7, 'F', 61, 60, 61},  // a square takes the height rule
-        {7, 7, 'H', 61, 60, 61},
-        {10, 5, 'f', 20, 20, 10},
-        {5, 10, 'F', 20, 10, 20},
-        {10, 5, 'h', 20, 40, 20},
-        {7, 5, 'P', 50, 3, 2},
-        {7, 5, 'p', 0, 1, 1},
-        {7, 5, 'P', -20, 1, 1},
-        {4, 4, 'W', -5, 1, 1},
+        {7, 7, 'W', 61, 61, 60},                                 // (61 / 7) x 7 falls just below 61
+        {7, 7, 'w', 61, 61, 60},       {7, 7, 'F', 61, 60, 61},  // a square takes the height rule
+        {7, 7, 'H', 61, 60, 61},       {10, 5, 'f', 20, 20, 10}, {5, 10, 'F', 20, 10, 20}, {10, 5, 'h', 20, 40, 20},
+        {7, 5, 'P', 50, 3, 2},         {7, 5, 'p', 0, 1, 1},     {7, 5, 'P', -20, 1, 1},   {4, 4, 'W', -5, 1, 1},
         {1000, 1, 'P', INT_MIN, 1, 1},  // the product leaves 32 bits, the result is still below 1
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.size) + " on " + std::to_string(c.width) +
-                     " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.size) + " on " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
         BmpImage image;
         image.set_bit_depth(8);
         fill_pattern(image, c.width, c.height);
@@ -116,7 +109,8 @@ TEST_P(RescaleWays, MatchesThePixelByPixelRule) {
     std::mt19937 random(3);
     const std::pair<char, std::int32_t> modes[] = {{'P', 33}, {'P', 100}, {'P', 157}, {'P', 250},
                                                    {'W', 13}, {'H', 7},   {'F', 40},  {'W', 1}};
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 7}, {17, 5}, {64, 33}, {100, 120}, {5, 1300}};
+    const std::pair<int, int> sizes[] = {{1, 1},  {1, 9},   {9, 1},     {2, 2},   {3, 7},
+                                         {17, 5}, {64, 33}, {100, 120}, {5, 1300}};
     for (auto [w, h] : sizes) {
         BmpImage source;
         source.set_size(w, h);
@@ -132,7 +126,8 @@ TEST_P(RescaleWays, MatchesThePixelByPixelRule) {
             ASSERT_TRUE(rescale(image, mode, size));
             const BmpImage expected = tamrik_test::reference_rescale(source, image.width(), image.height());
             for (int i = 0; i < image.width(); ++i)
-                for (int j = 0; j < image.height(); ++j) ASSERT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << "," << j;
+                for (int j = 0; j < image.height(); ++j)
+                    ASSERT_EQ(image.get_pixel(i, j), expected.get_pixel(i, j)) << i << "," << j;
         }
     }
 }
@@ -164,7 +159,8 @@ TEST_P(RescaleWays, UniformImageDriftsDownByOne) {
 
 std::string way_name(const testing::TestParamInfo<Way>& info) {
     static const char* const names[] = {"best", "avx2", "pairs", "scalar"};
-    return std::string(names[static_cast<int>(info.param.path)]) + "_" + std::to_string(info.param.threads) + "_threads";
+    return std::string(names[static_cast<int>(info.param.path)]) + "_" + std::to_string(info.param.threads) +
+           "_threads";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, RescaleWays, testing::ValuesIn(available_ways()), way_name);
@@ -224,10 +220,10 @@ TEST(Rescale, RefusedSizeLeavesImageAsItWas) {
         int size;
     };
     const Case cases[] = {
-        {1000, 1, 'P', INT_MAX},    // new width about 2.1e10
-        {1, 1000, 'W', 3000000},    // new height 3e9
-        {1000, 1, 'H', 3000000},    // new width 3e9
-        {2, 2, 'P', INT_MAX},       // fits 32 bits, not memory
+        {1000, 1, 'P', INT_MAX},  // new width about 2.1e10
+        {1, 1000, 'W', 3000000},  // new height 3e9
+        {1000, 1, 'H', 3000000},  // new width 3e9
+        {2, 2, 'P', INT_MAX},     // fits 32 bits, not memory
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.size));

@@ -93,9 +93,9 @@ void PrintTo(const Shape& s, std::ostream* out) { *out << name_of(s); }
 // enough for several threads at every depth (at 1 bit only the 4103-wide),
 // and rows so wide that many threads' buffers hold only a few each.
 const Shape shapes[] = {
-    {1, 1, 1, false},       {37, 5, 4, false},      {613, 1201, 1, false},  {613, 1201, 4, false},
-    {613, 1201, 8, false},  {613, 1201, 8, true},   {613, 1201, 16, false}, {613, 1201, 24, false},
-    {613, 1201, 32, false}, {4103, 1030, 1, false}, {1501, 1030, 4, true},  {2900, 333, 8, false},
+    {1, 1, 1, false},       {37, 5, 4, false},       {613, 1201, 1, false},  {613, 1201, 4, false},
+    {613, 1201, 8, false},  {613, 1201, 8, true},    {613, 1201, 16, false}, {613, 1201, 24, false},
+    {613, 1201, 32, false}, {4103, 1030, 1, false},  {1501, 1030, 4, true},  {2900, 333, 8, false},
     {2900, 333, 24, false}, {40000, 120, 24, false},
 };
 
@@ -156,8 +156,7 @@ class ThreadedRead : public testing::TestWithParam<Shape> {};
 TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     const Shape shape = GetParam();
     Bytes file;
-    ASSERT_EQ(tamrik::write_bmp(picture(shape.width, shape.height, shape.depth, shape.custom_table), file),
-              Status::ok);
+    ASSERT_EQ(tamrik::write_bmp(picture(shape.width, shape.height, shape.depth, shape.custom_table), file), Status::ok);
     const std::size_t pixel_bytes = file.size() - le32(file, 10);
     const std::size_t row = pixel_bytes / static_cast<std::size_t>(shape.height);
     // Also ends just after the second tile of two and of five threads, so
@@ -315,7 +314,8 @@ TEST(ThreadedWritePipeline, HandsTilesOverInOrderOnTheCallersThread) {
         SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.slots) + " slots, " +
                      std::to_string(c.threads) + " threads");
         CountingWork work(c.slots, -1);
-        EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), c.tiles, c.slots, c.threads), TilePipeline::Outcome::done);
+        EXPECT_EQ(TilePipeline::run(tamrik::detail::tile_work<false>(work), c.tiles, c.slots, c.threads),
+                  TilePipeline::Outcome::done);
         std::vector<std::int32_t> expected(static_cast<std::size_t>(c.tiles));
         for (std::int32_t n = 0; n < c.tiles; ++n) expected[static_cast<std::size_t>(n)] = n;
         EXPECT_EQ(work.order_, expected);

@@ -98,8 +98,8 @@ TEST_F(WriteForms, EveryFormGivesTheBytesOfWriteFile) {
             ASSERT_TRUE(image.write_file(target.c_str()));
             const Bytes reference = read_bytes(target);
             for (bool keep_alpha : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << depth << " bits, " << width << " x " << height
-                                                  << (keep_alpha ? ", keep_alpha" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << depth << " bits, " << width << " x " << height << (keep_alpha ? ", keep_alpha" : ""));
                 const WriteOptions direct = options_of(Replace::direct, keep_alpha);
                 Bytes memory = {1, 2, 3};
                 ASSERT_EQ(write_bmp(image, memory, direct), Status::ok);
@@ -152,14 +152,14 @@ TEST_F(WriteForms, AlphaHeaderAtThirtyTwoBits) {
     Bytes alpha;
     ASSERT_EQ(write_bmp(image, plain), Status::ok);
     ASSERT_EQ(write_bmp(image, alpha, options_of(Replace::direct, true)), Status::ok);
-    const Bytes header = hex(
-        "42 4D 9A 00 00 00 00 00 00 00 8A 00 00 00"
-        " 7C 00 00 00 02 00 00 00 02 00 00 00 01 00 20 00 03 00 00 00 10 00 00 00 C4 0E 00 00"
-        " 13 0B 00 00 00 00 00 00 00 00 00 00"
-        " 00 00 FF 00 00 FF 00 00 FF 00 00 00 00 00 00 FF 42 47 52 73"
-        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        " 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    const Bytes header =
+        hex("42 4D 9A 00 00 00 00 00 00 00 8A 00 00 00"
+            " 7C 00 00 00 02 00 00 00 02 00 00 00 01 00 20 00 03 00 00 00 10 00 00 00 C4 0E 00 00"
+            " 13 0B 00 00 00 00 00 00 00 00 00 00"
+            " 00 00 FF 00 00 FF 00 00 FF 00 00 00 00 00 00 FF 42 47 52 73"
+            " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+            " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+            " 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     ASSERT_EQ(header.size(), 138u);
     ASSERT_EQ(alpha.size(), 154u);
     EXPECT_EQ(Bytes(alpha.begin(), alpha.begin() + 138), header);
@@ -219,10 +219,10 @@ TEST_F(WriteForms, RefusalsCreateNothing) {
          Status::cannot_open, no_folder},
         {"a folder", [&] { return write_bmp(image, dir.path().c_str(), direct, &info); }, Status::cannot_open,
          "is a folder"},
-        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic, &info); },
-         Status::cannot_open, "is a folder"},
-        {"a folder, path", [&] { return write_bmp(image, fs::path(dir.path()), atomic, &info); },
-         Status::cannot_open, "is a folder"},
+        {"a folder, atomic", [&] { return write_bmp(image, dir.path().c_str(), atomic, &info); }, Status::cannot_open,
+         "is a folder"},
+        {"a folder, path", [&] { return write_bmp(image, fs::path(dir.path()), atomic, &info); }, Status::cannot_open,
+         "is a folder"},
     };
     const fs::path parent = fs::path(dir.path()).parent_path();
     const auto beside = [&] {

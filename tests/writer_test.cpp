@@ -37,11 +37,11 @@ TEST_F(Writer, CanvasHeadersAreByteExact) {
     BmpImage canvas = sized(240, 255, 1);
     const Bytes file = saved(canvas);
     ASSERT_EQ(file.size(), 8222u);
-    const Bytes expected = hex(
-        "42 4D 1E 20 00 00 00 00 00 00 3E 00 00 00"
-        " 28 00 00 00 F0 00 00 00 FF 00 00 00 01 00 01 00 00 00 00 00 E0 1F 00 00 C4 0E 00 00"
-        " C4 0E 00 00 00 00 00 00 00 00 00 00"
-        " 00 00 00 00 FF FF FF 00");
+    const Bytes expected =
+        hex("42 4D 1E 20 00 00 00 00 00 00 3E 00 00 00"
+            " 28 00 00 00 F0 00 00 00 FF 00 00 00 01 00 01 00 00 00 00 00 E0 1F 00 00 C4 0E 00 00"
+            " C4 0E 00 00 00 00 00 00 00 00 00 00"
+            " 00 00 00 00 FF FF FF 00");
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 62), expected);
     for (int row = 0; row < 255; ++row) {
         const auto* r = &file[62 + 32 * static_cast<std::size_t>(row)];
@@ -58,9 +58,9 @@ TEST_F(Writer, OnePixelAtEveryDepth) {
         Bytes row;
     };
     const Case cases[] = {
-        {1, 62, 66, 0, hex("80 00 00 00")},  {4, 118, 122, 0, hex("F0 00 00 00")},
+        {1, 62, 66, 0, hex("80 00 00 00")},     {4, 118, 122, 0, hex("F0 00 00 00")},
         {8, 1078, 1082, 0, hex("FF 00 00 00")}, {16, 66, 70, 3, hex("FF FF 00 00")},
-        {24, 54, 58, 0, hex("FF FF FF 00")}, {32, 54, 58, 0, hex("FF FF FF 00")},
+        {24, 54, 58, 0, hex("FF FF FF 00")},    {32, 54, 58, 0, hex("FF FF FF 00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);
@@ -94,16 +94,27 @@ TEST_F(Writer, PackedRows) {
     };
     const Pixel black = rgb(0, 0, 0), white = rgb(255, 255, 255);
     const Case cases[] = {
-        {"1 bit, ninth pixel in bit 7 of byte 2", 1, 9,
-         {{0, black}, {1, white}, {2, black}, {7, black}, {8, white}}, hex("5E 80 00 00")},
+        {"1 bit, ninth pixel in bit 7 of byte 2",
+         1,
+         9,
+         {{0, black}, {1, white}, {2, black}, {7, black}, {8, white}},
+         hex("5E 80 00 00")},
         {"1 bit, ninth pixel black", 1, 9, {{8, black}}, hex("FF 00 00 00")},
-        {"4 bits, third pixel in the high half", 4, 3, {{0, rgb(128, 0, 0)}, {1, rgb(0, 0, 255)}, {2, rgb(0, 255, 0)}},
+        {"4 bits, third pixel in the high half",
+         4,
+         3,
+         {{0, rgb(128, 0, 0)}, {1, rgb(0, 0, 255)}, {2, rgb(0, 255, 0)}},
          hex("1C A0 00 00")},
         {"8 bits", 8, 5, {{0, black}, {4, rgb(166, 202, 240)}}, hex("00 FF FF FF 09 00 00 00")},
-        {"24 bits, 15 data bytes and 1 pad", 24, 5, {{0, rgb(1, 2, 3)}, {4, rgb(4, 5, 6)}},
+        {"24 bits, 15 data bytes and 1 pad",
+         24,
+         5,
+         {{0, rgb(1, 2, 3)}, {4, rgb(4, 5, 6)}},
          hex("03 02 01 FF FF FF FF FF FF FF FF FF 06 05 04 00")},
         {"32 bits keep alpha", 32, 2, {{0, rgb(1, 2, 3, 4)}}, hex("03 02 01 04 FF FF FF 00")},
-        {"16 bits, odd width ends in 2 zero bytes", 16, 5,
+        {"16 bits, odd width ends in 2 zero bytes",
+         16,
+         5,
          {{0, rgb(255, 0, 0)}, {1, rgb(0, 255, 0)}, {2, rgb(0, 0, 255)}, {3, rgb(128, 128, 128)}, {4, rgb(7, 3, 7)}},
          hex("00 F8 E0 07 1F 00 10 84 00 00 00 00")},
         {"16 bits, even width has no pad", 16, 2, {{0, white}, {1, black}}, hex("FF FF 00 00")},
@@ -141,8 +152,8 @@ TEST_F(Writer, ResolutionIsStoredOrDefaulted) {
 TEST_F(Writer, LayoutOfLargeRowsAndWideImages) {
     // 65,535 pixels wide: row data of 8,192 / 32,768 / 65,535 / 131,070 /
     // 196,605 / 262,140 bytes, padded to 4.
-    const std::pair<int, std::uint32_t> rows[] = {{1, 8192}, {4, 32768}, {8, 65536}, {16, 131072}, {24, 196608},
-                                                  {32, 262140}};
+    const std::pair<int, std::uint32_t> rows[] = {{1, 8192},    {4, 32768},   {8, 65536},
+                                                  {16, 131072}, {24, 196608}, {32, 262140}};
     for (auto [depth, row_bytes] : rows) {
         SCOPED_TRACE(depth);
         const Bytes file = saved(sized(65535, 1, depth));
@@ -237,7 +248,7 @@ TEST(RowPackers, RefuseShortBuffersAndWriteNothing) {
     };
     const Case cases[] = {{1, 1}, {4, 4}, {8, 8}, {16, 17}, {24, 26}, {32, 35}};
     using Packer = bool (*)(const BmpImage&, std::uint8_t*, std::int32_t, std::int32_t);
-    const Packer packers[] = {tamrik::pack_row_1, tamrik::pack_row_4, tamrik::pack_row_8,
+    const Packer packers[] = {tamrik::pack_row_1,  tamrik::pack_row_4,  tamrik::pack_row_8,
                               tamrik::pack_row_16, tamrik::pack_row_24, tamrik::pack_row_32};
     for (int k = 0; k < 6; ++k) {
         BmpImage image;

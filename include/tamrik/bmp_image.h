@@ -175,12 +175,9 @@ private:
         if (i < 0) i = 0;
         if (j >= height_) j = height_ - 1;
         if (j < 0) j = 0;
-        return static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) +
-               static_cast<std::size_t>(i);
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(i);
     }
-    std::size_t pixel_count() const {
-        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    }
+    std::size_t pixel_count() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
     void adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height);
 
     std::int32_t bit_depth_ = 24;

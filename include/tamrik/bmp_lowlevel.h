@@ -42,9 +42,7 @@ TAMRIK_API bool pack_row_16(const BmpImage& image, std::uint8_t* buffer, std::in
 TAMRIK_API bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream);
 
 // Byte reversal, for header records held in a big-endian host's order.
-constexpr std::uint16_t flip_u16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
+constexpr std::uint16_t flip_u16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
 constexpr std::uint32_t flip_u32(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
 }

@@ -31,8 +31,6 @@ TAMRIK_API const char* describe(Status status) noexcept;
 TAMRIK_API std::string system_error_text(int error);
 
 // The image holds a picture: ok, or truncated.
-constexpr bool has_image(Status status) noexcept {
-    return status == Status::ok || status == Status::truncated;
-}
+constexpr bool has_image(Status status) noexcept { return status == Status::ok || status == Status::truncated; }
 
 }  // namespace tamrik

@@ -45,9 +45,7 @@ constexpr Division divide_signed(std::int32_t dividend, std::int32_t divisor) no
 
 // The helpers' result as the caller reads it: quotient in r0, remainder in
 // r1, that is a 64-bit value with the quotient in its low half.
-constexpr std::uint64_t in_registers(Division d) noexcept {
-    return (std::uint64_t{d.remainder} << 32) | d.quotient;
-}
+constexpr std::uint64_t in_registers(Division d) noexcept { return (std::uint64_t{d.remainder} << 32) | d.quotient; }
 
 struct Division64 {
     std::uint64_t quotient;

@@ -43,8 +43,7 @@ extern "C" std::uint64_t __rt_sdiv(std::int32_t divisor, std::int32_t dividend) 
 // The 64-bit helpers return the quotient in r1:r0 and the remainder in
 // r3:r2, which no C function can; each is a short stub that has a worker
 // fill a result on its stack and loads the four registers from it.
-extern "C" void tamrik_rt_udiv64(std::uint64_t divisor, std::uint64_t dividend,
-                                 tamrik::arm_windows::Division64* out) {
+extern "C" void tamrik_rt_udiv64(std::uint64_t divisor, std::uint64_t dividend, tamrik::arm_windows::Division64* out) {
     *out = tamrik::arm_windows::divide_unsigned_64(dividend, divisor);
 }
 extern "C" void tamrik_rt_sdiv64(std::int64_t divisor, std::int64_t dividend, tamrik::arm_windows::Division64* out) {
@@ -54,15 +53,17 @@ extern "C" void tamrik_rt_sdiv64(std::int64_t divisor, std::int64_t dividend, ta
     ".text\n"                           \
     ".syntax unified\n"                 \
     ".thumb\n"                          \
-    ".globl " name "\n"                 \
+    ".globl " name                      \
+    "\n"                                \
     ".p2align 2\n"                      \
-    ".thumb_func\n"                     \
-    name ":\n"                          \
+    ".thumb_func\n" name                \
+    ":\n"                               \
     "    push {r4, lr}\n"               \
     "    sub  sp, sp, #24\n"            \
     "    add  r4, sp, #8\n"             \
     "    str  r4, [sp]\n"               \
-    "    bl   " worker "\n"             \
+    "    bl   " worker                  \
+    "\n"                                \
     "    ldrd r0, r1, [sp, #8]\n"       \
     "    ldrd r2, r3, [sp, #16]\n"      \
     "    add  sp, sp, #24\n"            \

@@ -74,7 +74,9 @@ bool write_pam(const std::string& path, const BmpImage& image, Pixel (*shown)(co
 // place, at 16 bits; blue, green, red at 24 and all four bytes at 32 bits.
 Pixel as_written(const BmpImage& image, Pixel p) {
     switch (image.bit_depth()) {
-        case 1: case 4: case 8: return image.get_color(image.closest_color_index(p));
+        case 1:
+        case 4:
+        case 8: return image.get_color(image.closest_color_index(p));
         case 16:
             return Pixel{static_cast<std::uint8_t>(p.blue & 0xF8), static_cast<std::uint8_t>(p.green & 0xFC),
                          static_cast<std::uint8_t>(p.red & 0xF8), 0};

@@ -28,8 +28,8 @@ bool write_pam(const std::string& path, const cv::Mat& image) {
     const char* tuple_type = channels == 1 ? "GRAYSCALE" : channels == 3 ? "RGB" : "RGB_ALPHA";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
-    std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.cols,
-                 image.rows, channels, tuple_type);
+    std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.cols, image.rows,
+                 channels, tuple_type);
     std::vector<unsigned char> row(static_cast<std::size_t>(image.cols) * static_cast<std::size_t>(channels));
     bool ok = true;
     for (int y = 0; y < image.rows; ++y) {

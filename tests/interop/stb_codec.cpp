@@ -29,8 +29,8 @@ bool write_pam(const std::string& path, const unsigned char* pixels, int width, 
     if (out == nullptr) return false;
     std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", width, height, channels,
                  channels == 4 ? "RGB_ALPHA" : "RGB");
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                              static_cast<std::size_t>(channels);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels);
     const bool ok = std::fwrite(pixels, 1, bytes, out) == bytes;
     return std::fclose(out) == 0 && ok;
 }

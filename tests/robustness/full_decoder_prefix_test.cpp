@@ -36,7 +36,8 @@ TEST(FullDecoderPrefixes, OfCorpusFilesMatchTheModel) {
                     const tamrik_test::ReferenceDecode e =
                         tamrik_test::reference_decode(file.data(), length, tamrik::read_pixel_limit(), allow_truncated);
                     const std::string difference = tamrik_test::compare_with_model(e, status, image, info);
-                    ASSERT_EQ(difference, "") << "prefix of " << length << " bytes, allow_truncated " << allow_truncated;
+                    ASSERT_EQ(difference, "")
+                        << "prefix of " << length << " bytes, allow_truncated " << allow_truncated;
                 }
             }
         }

@@ -72,8 +72,8 @@ TEST(LongRun, HundredThousandConversionsKeepMemoryAndDescriptorsFlat) {
     }
     ASSERT_EQ(first.size(), 8222u);
     const long rss_growth = resident_kib() - rss_after_warm_up;
-    std::printf("  resident memory after %d calls: %ld KiB, growth since call %d: %ld KiB\n", calls,
-                resident_kib(), warm_up, rss_growth);
+    std::printf("  resident memory after %d calls: %ld KiB, growth since call %d: %ld KiB\n", calls, resident_kib(),
+                warm_up, rss_growth);
     // A leak of 64 bytes a call would add 6 MiB.
     EXPECT_LT(rss_growth, 4 * 1024);
     EXPECT_EQ(open_descriptors(), fds_before);

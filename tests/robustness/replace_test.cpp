@@ -76,8 +76,8 @@ TEST(AddressSpaceLimit, EveryFormReportsOutOfMemoryBeforeWriting) {
         std::vector<std::uint8_t> memory = {1};
         if (!limit_address_space(1 << 20)) return "setrlimit failed";
         failures += status_text("direct", write_bmp(wide, target.c_str()), Status::out_of_memory);
-        failures += status_text("atomic", write_bmp(wide, target.c_str(), replacing(Replace::atomic)),
-                                Status::out_of_memory);
+        failures +=
+            status_text("atomic", write_bmp(wide, target.c_str(), replacing(Replace::atomic)), Status::out_of_memory);
         failures += status_text("sink", write_bmp(wide, +sink, nullptr), Status::out_of_memory);
         failures += status_text("memory", write_bmp(wide, memory), Status::out_of_memory);
         if (!memory.empty()) failures += "memory: not emptied";
@@ -195,7 +195,8 @@ TEST(AtomicReplace, ASpyOfAnotherAccountReadsNothingOfAPrivateFile) {
             }
             if (names < 1000) return "saw " + std::to_string(names) + " new names, not one a rewrite";
             if (opened != 0)
-                return "opened " + std::to_string(opened) + " new files, read " + std::to_string(secret_bytes) + " bytes";
+                return "opened " + std::to_string(opened) + " new files, read " + std::to_string(secret_bytes) +
+                       " bytes";
             return "";
         });
     });

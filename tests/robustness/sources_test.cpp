@@ -62,7 +62,8 @@ struct Outcome {
 
 std::string difference(const Outcome& expected, Status status, const tamrik::ReadInfo& info, const BmpImage& image) {
     std::ostringstream wrong;
-    if (status != expected.status) wrong << "status " << status_word(status) << ", memory " << status_word(expected.status) << "; ";
+    if (status != expected.status)
+        wrong << "status " << status_word(status) << ", memory " << status_word(expected.status) << "; ";
     if (expected.detail != info.detail) wrong << "detail '" << info.detail << "', memory '" << expected.detail << "'; ";
     if (image_hash(image) != expected.hash) wrong << "a different image; ";
     return wrong.str();
@@ -125,8 +126,8 @@ std::vector<Case> cases() {
     c.push_back({"empty", Bytes{}});
     c.push_back({"no signature", hex("42 41 00 00 00 00")});
     const std::string corpus = TAMRIK_BMPSUITE_DIR;
-    for (const char* name : {"g/pal8rle.bmp", "g/pal4rle.bmp", "q/pal8rlecut.bmp", "q/pal4rletrns.bmp",
-                             "b/badrle.bmp", "b/reallybig.bmp", "g/rgb32bf.bmp", "q/rgba32abf.bmp", "b/shortfile.bmp"}) {
+    for (const char* name : {"g/pal8rle.bmp", "g/pal4rle.bmp", "q/pal8rlecut.bmp", "q/pal4rletrns.bmp", "b/badrle.bmp",
+                             "b/reallybig.bmp", "g/rgb32bf.bmp", "q/rgba32abf.bmp", "b/shortfile.bmp"}) {
         const std::string path = corpus + "/" + name;
         if (std::filesystem::is_regular_file(path)) c.push_back({name, read_bytes(path)});
     }
@@ -231,7 +232,8 @@ TEST(Sources, SameBytesSameResultWithinMemoryBounds) {
             EXPECT_EQ(run.failure, "");
             long limit = bound_kib;
             if (tamrik::has_image(status)) {
-                const bool held = source == Source::pipe_stream || source == Source::fifo || source == Source::dev_stdin;
+                const bool held =
+                    source == Source::pipe_stream || source == Source::fifo || source == Source::dev_stdin;
                 limit += static_cast<long>((4 * pixels + (held ? 2 * c.file.size() : 0)) / 1024);
             }
             EXPECT_LT(run.peak_kib, limit) << "peak memory beyond an idle child's, KiB";

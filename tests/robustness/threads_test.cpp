@@ -197,7 +197,8 @@ TEST_F(Threads, AtomicWritersOfOneFileLeaveOneWholePicture) {
     const std::vector<int> wrong = on_threads([&](int t) {
         int failures = 0;
         const BmpImage& image = images[static_cast<std::size_t>(t)];
-        for (int r = 0; r < rounds; ++r) failures += tamrik::write_bmp(image, target.c_str(), atomic) != tamrik::Status::ok;
+        for (int r = 0; r < rounds; ++r)
+            failures += tamrik::write_bmp(image, target.c_str(), atomic) != tamrik::Status::ok;
         return failures;
     });
     done.store(true);
@@ -237,7 +238,8 @@ TEST_F(Threads, RescaleOnItsOwnThreadsMatchesOneThread) {
                     continue;
                 }
                 for (int i = 0; i < image.width(); ++i)
-                    for (int j = 0; j < image.height(); ++j) failures += image.get_pixel(i, j) != expected.get_pixel(i, j);
+                    for (int j = 0; j < image.height(); ++j)
+                        failures += image.get_pixel(i, j) != expected.get_pixel(i, j);
             }
             return failures;
         });

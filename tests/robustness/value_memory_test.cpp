@@ -40,7 +40,8 @@ TEST(AddressSpaceLimit, CopiesAndImportOutOfMemory) {
         if (!same_image(image, before)) failures += "copy_from changed the image; ";
         const tamrik::Status status =
             tamrik::import_pixels(image, tamrik::PixelFormat::rgba8, rgba.data(), side, side, 4 * side);
-        if (status != tamrik::Status::out_of_memory) failures += std::string("import gave ") + tamrik::describe(status) + "; ";
+        if (status != tamrik::Status::out_of_memory)
+            failures += std::string("import gave ") + tamrik::describe(status) + "; ";
         if (!same_image(image, before)) failures += "import changed the image; ";
         image = std::as_const(source);
         if (!same_image(image, before)) failures += "copy assignment changed the image; ";

@@ -138,93 +138,158 @@ const Outcome written{Status::ok, "", 0, Holds::new_picture};
 const Outcome not_writable{Status::cannot_open, "not writable", EACCES, Holds::old_picture};
 
 const std::vector<Row> rows = {
-    {"missing", false, Writer::caller, "new.bmp", [](const Scratch&) {}, written, written,
+    {"missing",
+     false,
+     Writer::caller,
+     "new.bmp",
+     [](const Scratch&) {},
+     written,
+     written,
      {{"new.bmp", 'f', 0640, Owner::writer}}},
-    {"regular file", false, Writer::caller, "pic.bmp", [](const Scratch& s) { s.old("pic.bmp", 0604); }, written,
-     written, {{"pic.bmp", 'f', 0604, Owner::setup}}},
-    {"the caller's read-only file (0444)", false, Writer::other_user, "pic.bmp",
-     [](const Scratch& s) { s.old("pic.bmp", 0444, other_user); }, not_writable, not_writable,
+    {"regular file",
+     false,
+     Writer::caller,
+     "pic.bmp",
+     [](const Scratch& s) { s.old("pic.bmp", 0604); },
+     written,
+     written,
+     {{"pic.bmp", 'f', 0604, Owner::setup}}},
+    {"the caller's read-only file (0444)",
+     false,
+     Writer::other_user,
+     "pic.bmp",
+     [](const Scratch& s) { s.old("pic.bmp", 0444, other_user); },
+     not_writable,
+     not_writable,
      {{"pic.bmp", 'f', 0444, Owner::other_user}}},
-    {"another user's file in a shared folder", true, Writer::other_user, "shared/pic.bmp",
+    {"another user's file in a shared folder",
+     true,
+     Writer::other_user,
+     "shared/pic.bmp",
      [](const Scratch& s) {
          s.folder("shared", 01777);
          s.old("shared/pic.bmp", 0644);
      },
-     not_writable, not_writable,
+     not_writable,
+     not_writable,
      {{"shared", 'd', 01777, Owner::setup}, {"shared/pic.bmp", 'f', 0644, Owner::setup}}},
     // The caller may write it, and rename over it in a folder open to all,
     // but could not give a new file its owner: it is written in place.
-    {"another user's writable file in a folder open to all", true, Writer::other_user, "open/pic.bmp",
+    {"another user's writable file in a folder open to all",
+     true,
+     Writer::other_user,
+     "open/pic.bmp",
      [](const Scratch& s) {
          s.folder("open", 0777);
          s.old("open/pic.bmp", 0666);
      },
-     written, written, {{"open", 'd', 0777, Owner::setup}, {"open/pic.bmp", 'f', 0666, Owner::setup}}},
+     written,
+     written,
+     {{"open", 'd', 0777, Owner::setup}, {"open/pic.bmp", 'f', 0666, Owner::setup}}},
     // A third user's link: followed only where the system follows it.
-    {"a third user's link in a shared folder", true, Writer::other_user, "shared/link",
+    {"a third user's link in a shared folder",
+     true,
+     Writer::other_user,
+     "shared/link",
      [](const Scratch& s) {
          s.folder("shared", 01777);
          s.folder("open", 0777);
          s.old("open/pic.bmp", 0666);
          s.link("../open/pic.bmp", "shared/link", third_user);
      },
-     symlinks_protected ? not_writable : written, symlinks_protected ? not_writable : written,
+     symlinks_protected ? not_writable : written,
+     symlinks_protected ? not_writable : written,
      {{"open", 'd', 0777, Owner::setup},
       {"open/pic.bmp", 'f', 0666, Owner::setup},
       {"shared", 'd', 01777, Owner::setup},
       {"shared/link", 'l', 0777, Owner::third_user, "../open/pic.bmp"}}},
-    {"another user's file, written by root", true, Writer::caller, "pic.bmp",
-     [](const Scratch& s) { s.old("pic.bmp", 0604, nobody); }, written, written,
+    {"another user's file, written by root",
+     true,
+     Writer::caller,
+     "pic.bmp",
+     [](const Scratch& s) { s.old("pic.bmp", 0604, nobody); },
+     written,
+     written,
      {{"pic.bmp", 'f', 0604, Owner::other_user}}},
-    {"symbolic link to a file", false, Writer::caller, "link",
+    {"symbolic link to a file",
+     false,
+     Writer::caller,
+     "link",
      [](const Scratch& s) {
          s.old("pic.bmp", 0604);
          s.link("pic.bmp", "link");
      },
-     written, written, {{"link", 'l', 0777, Owner::setup, "pic.bmp"}, {"pic.bmp", 'f', 0604, Owner::setup}}},
+     written,
+     written,
+     {{"link", 'l', 0777, Owner::setup, "pic.bmp"}, {"pic.bmp", 'f', 0604, Owner::setup}}},
     // Through a second link whose text is relative to its own folder.
-    {"symbolic link to a file in another folder", false, Writer::caller, "link",
+    {"symbolic link to a file in another folder",
+     false,
+     Writer::caller,
+     "link",
      [](const Scratch& s) {
          s.folder("other", 0755);
          s.old("other/pic.bmp", 0604);
          s.link("pic.bmp", "other/hop");
          s.link("other/hop", "link");
      },
-     written, written,
+     written,
+     written,
      {{"link", 'l', 0777, Owner::setup, "other/hop"},
       {"other", 'd', 0755, Owner::setup},
       {"other/hop", 'l', 0777, Owner::setup, "pic.bmp"},
       {"other/pic.bmp", 'f', 0604, Owner::setup}}},
-    {"dangling symbolic link", false, Writer::caller, "link",
+    {"dangling symbolic link",
+     false,
+     Writer::caller,
+     "link",
      [](const Scratch& s) {
          s.folder("other", 0755);
          s.link("other/new.bmp", "link");
      },
-     written, written,
+     written,
+     written,
      {{"link", 'l', 0777, Owner::setup, "other/new.bmp"},
       {"other", 'd', 0755, Owner::setup},
       {"other/new.bmp", 'f', 0640, Owner::writer}}},
     // Written in place: every name sees the new picture.
-    {"hard-linked file", false, Writer::caller, "pic.bmp",
+    {"hard-linked file",
+     false,
+     Writer::caller,
+     "pic.bmp",
      [](const Scratch& s) {
          s.old("pic.bmp", 0604);
          if (link(s.at("pic.bmp").c_str(), s.at("alias.bmp").c_str()) != 0) ADD_FAILURE() << "link";
      },
-     written, written, {{"alias.bmp", 'f', 0604, Owner::setup}, {"pic.bmp", 'f', 0604, Owner::setup}}},
-    {"FIFO with a reader", false, Writer::caller, "fifo",
+     written,
+     written,
+     {{"alias.bmp", 'f', 0604, Owner::setup}, {"pic.bmp", 'f', 0604, Owner::setup}}},
+    {"FIFO with a reader",
+     false,
+     Writer::caller,
+     "fifo",
      [](const Scratch& s) {
          if (mkfifo(s.at("fifo").c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
          s.own("fifo", 0644, geteuid());
      },
-     written, written, {{"fifo", 'p', 0644, Owner::setup}}},
-    {"null device made in the scratch folder", true, Writer::caller, "null",
+     written,
+     written,
+     {{"fifo", 'p', 0644, Owner::setup}}},
+    {"null device made in the scratch folder",
+     true,
+     Writer::caller,
+     "null",
      [](const Scratch& s) {
          if (mknod(s.at("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) ADD_FAILURE() << "mknod";
          s.own("null", 0666, geteuid());
      },
-     {Status::ok, "", 0, Holds::nothing}, {Status::ok, "", 0, Holds::nothing},
+     {Status::ok, "", 0, Holds::nothing},
+     {Status::ok, "", 0, Holds::nothing},
      {{"null", 'c', 0666, Owner::setup}}},
-    {"full device made in the scratch folder", true, Writer::caller, "full",
+    {"full device made in the scratch folder",
+     true,
+     Writer::caller,
+     "full",
      [](const Scratch& s) {
          if (mknod(s.at("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) ADD_FAILURE() << "mknod";
          s.own("full", 0666, geteuid());
@@ -232,28 +297,46 @@ const std::vector<Row> rows = {
      {Status::write_failed, "no space left on the device", ENOSPC, Holds::nothing},
      {Status::write_failed, "no space left on the device", ENOSPC, Holds::nothing},
      {{"full", 'c', 0666, Owner::setup}}},
-    {"folder", false, Writer::caller, "dir", [](const Scratch& s) { s.folder("dir", 0755); },
+    {"folder",
+     false,
+     Writer::caller,
+     "dir",
+     [](const Scratch& s) { s.folder("dir", 0755); },
      {Status::cannot_open, "is a folder", EISDIR, Holds::nothing},
-     {Status::cannot_open, "is a folder", EISDIR, Holds::nothing}, {{"dir", 'd', 0755, Owner::setup}}},
+     {Status::cannot_open, "is a folder", EISDIR, Holds::nothing},
+     {{"dir", 'd', 0755, Owner::setup}}},
     // The caller's writable file, in a folder only its owner (not the
     // caller) may change: only a write in place is possible.
-    {"file in a read-only folder", false, Writer::other_user, "ro/pic.bmp",
+    {"file in a read-only folder",
+     false,
+     Writer::other_user,
+     "ro/pic.bmp",
      [](const Scratch& s) {
          s.folder("ro", 0755);
          s.old("ro/pic.bmp", 0644, other_user);
          s.own("ro", 0555, geteuid());
      },
-     {Status::cannot_open, "the folder is read-only", EACCES, Holds::old_picture}, written,
+     {Status::cannot_open, "the folder is read-only", EACCES, Holds::old_picture},
+     written,
      {{"ro", 'd', 0555, Owner::setup}, {"ro/pic.bmp", 'f', 0644, Owner::other_user}}},
     // Writable but not readable: the folder cannot be opened to sync it.
-    {"new file in a folder the writer cannot list", false, Writer::other_user, "blind/new.bmp",
-     [](const Scratch& s) { s.folder("blind", 0733); }, written, written,
+    {"new file in a folder the writer cannot list",
+     false,
+     Writer::other_user,
+     "blind/new.bmp",
+     [](const Scratch& s) { s.folder("blind", 0733); },
+     written,
+     written,
      {{"blind", 'd', 0733, Owner::setup}, {"blind/new.bmp", 'f', 0640, Owner::writer}}},
-    {"file-size limit (RLIMIT_FSIZE)", false, Writer::caller, "pic.bmp",
+    {"file-size limit (RLIMIT_FSIZE)",
+     false,
+     Writer::caller,
+     "pic.bmp",
      [](const Scratch& s) { s.old("pic.bmp", 0604); },
      {Status::write_failed, "larger than the file size limit", EFBIG, Holds::old_picture},
      {Status::write_failed, "larger than the file size limit", EFBIG, Holds::cut},
-     {{"pic.bmp", 'f', 0604, Owner::setup}}, true},
+     {{"pic.bmp", 'f', 0604, Owner::setup}},
+     true},
 };
 
 struct Written {
@@ -318,14 +401,15 @@ bool holds(const Bytes& got, Holds expected) {
 // it is let go by an empty writer.
 class FifoReader {
 public:
-    explicit FifoReader(std::string path) : path_(std::move(path)), thread_([this] {
-        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        std::uint8_t chunk[65536];
-        ssize_t n;
-        while ((n = read(fd, chunk, sizeof chunk)) > 0) got_.insert(got_.end(), chunk, chunk + n);
-        close(fd);
-    }) {}
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+              if (fd < 0) return;
+              std::uint8_t chunk[65536];
+              ssize_t n;
+              while ((n = read(fd, chunk, sizeof chunk)) > 0) got_.insert(got_.end(), chunk, chunk + n);
+              close(fd);
+          }) {}
     Bytes finish() {
         const int release = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (release >= 0) close(release);
@@ -343,8 +427,8 @@ std::string check_entry(const Scratch& scratch, const Entry& entry, const Outcom
                         const Bytes* fifo_bytes) {
     struct stat status {};
     if (lstat(scratch.at(entry.name).c_str(), &status) != 0) return "missing";
-    const char kind = S_ISREG(status.st_mode)   ? 'f'
-                      : S_ISLNK(status.st_mode) ? 'l'
+    const char kind = S_ISREG(status.st_mode)    ? 'f'
+                      : S_ISLNK(status.st_mode)  ? 'l'
                       : S_ISFIFO(status.st_mode) ? 'p'
                       : S_ISCHR(status.st_mode)  ? 'c'
                       : S_ISDIR(status.st_mode)  ? 'd'

@@ -42,8 +42,8 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                 int bound = 1 << 30;
                 for (int n = 0; n < count; ++n) {
                     const tamrik::Pixel& e = table[n];
-                    bound = std::min(bound, axis_greatest(e.red, rs) + axis_greatest(e.green, gs) +
-                                                axis_greatest(e.blue, bs));
+                    bound = std::min(bound,
+                                     axis_greatest(e.red, rs) + axis_greatest(e.green, gs) + axis_greatest(e.blue, bs));
                 }
                 candidates.clear();
                 for (int n = 0; n < count; ++n) {

@@ -23,17 +23,19 @@ bool print_grid(const char* name, int depth, int count) {
 }  // namespace
 
 int main() {
-    std::printf("// Made by tools/color_grids (make_color_grids); do not edit.\n\n"
-                "#include \"image/standard_color_grids.h\"\n\nnamespace tamrik {\nnamespace {\n\n");
+    std::printf(
+        "// Made by tools/color_grids (make_color_grids); do not edit.\n\n"
+        "#include \"image/standard_color_grids.h\"\n\nnamespace tamrik {\nnamespace {\n\n");
     if (!print_grid("grid_4", 4, 16) || !print_grid("grid_8", 8, 256)) return 1;
-    std::printf("}  // namespace\n\n"
-                "ColorGrid standard_color_grid(std::int32_t bit_depth) {\n"
-                "    switch (bit_depth) {\n"
-                "        case 4: return {grid_4, grid_4_mixed};\n"
-                "        case 8: return {grid_8, grid_8_mixed};\n"
-                "        default: return {nullptr, 0};\n"
-                "    }\n"
-                "}\n\n"
-                "}  // namespace tamrik\n");
+    std::printf(
+        "}  // namespace\n\n"
+        "ColorGrid standard_color_grid(std::int32_t bit_depth) {\n"
+        "    switch (bit_depth) {\n"
+        "        case 4: return {grid_4, grid_4_mixed};\n"
+        "        case 8: return {grid_8, grid_8_mixed};\n"
+        "        default: return {nullptr, 0};\n"
+        "    }\n"
+        "}\n\n"
+        "}  // namespace tamrik\n");
     return 0;
 }

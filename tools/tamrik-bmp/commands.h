@@ -59,9 +59,9 @@ struct InfoRequest {
 
 struct ConvertRequest {
     std::vector<std::string> inputs;
-    std::string output;   // the output of a single input, without out_dir
-    std::string out_dir;  // one output per input in this folder
-    int jobs = 1;         // inputs converted at a time; 0: one per processor
+    std::string output;      // the output of a single input, without out_dir
+    std::string out_dir;     // one output per input in this folder
+    int jobs = 1;            // inputs converted at a time; 0: one per processor
     std::int32_t depth = 0;  // 0: the input's depth
     char rescale_mode = 0;   // 0: no rescale
     std::int32_t rescale_size = 0;

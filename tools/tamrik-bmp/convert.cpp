@@ -19,7 +19,8 @@ namespace {
 // picture becomes opaque.
 tamrik::Status make_pixels_grey(tamrik::BmpImage& image) {
     const std::size_t width = static_cast<std::size_t>(image.width());
-    const std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow) std::uint8_t[width * static_cast<std::size_t>(image.height())]);
+    const std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow)
+                                                   std::uint8_t[width * static_cast<std::size_t>(image.height())]);
     if (!grey) return tamrik::Status::out_of_memory;
     const tamrik::Status status = tamrik::export_pixels(image, tamrik::PixelFormat::gray8, grey.get(), width);
     if (status != tamrik::Status::ok) return status;

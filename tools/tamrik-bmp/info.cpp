@@ -18,29 +18,45 @@ struct Field {
 };
 
 std::vector<Field> file_fields(const tamrik::BmpFileHeader& h) {
-    return {{"bfType", h.bfType, true}, {"bfSize", h.bfSize}, {"bfReserved1", h.bfReserved1},
-            {"bfReserved2", h.bfReserved2}, {"bfOffBits", h.bfOffBits}};
+    return {{"bfType", h.bfType, true},
+            {"bfSize", h.bfSize},
+            {"bfReserved1", h.bfReserved1},
+            {"bfReserved2", h.bfReserved2},
+            {"bfOffBits", h.bfOffBits}};
 }
 
 // The info header's fields under the names of its own kind.
 std::vector<Field> info_fields(const tamrik::BmpInfoHeader& h, tamrik::InfoHeaderKind kind) {
     switch (kind) {
         case tamrik::InfoHeaderKind::os2_v1:
-            return {{"bcSize", h.biSize}, {"bcWidth", h.biWidth}, {"bcHeight", h.biHeight},
-                    {"bcPlanes", h.biPlanes}, {"bcBitCount", h.biBitCount}};
+            return {{"bcSize", h.biSize},
+                    {"bcWidth", h.biWidth},
+                    {"bcHeight", h.biHeight},
+                    {"bcPlanes", h.biPlanes},
+                    {"bcBitCount", h.biBitCount}};
         case tamrik::InfoHeaderKind::os2_v2:
-            return {{"cbFix", h.biSize},           {"cx", h.biWidth},
-                    {"cy", h.biHeight},            {"cPlanes", h.biPlanes},
-                    {"cBitCount", h.biBitCount},   {"ulCompression", h.biCompression},
-                    {"cbImage", h.biSizeImage},    {"cxResolution", h.biXPelsPerMeter},
-                    {"cyResolution", h.biYPelsPerMeter}, {"cclrUsed", h.biClrUsed},
+            return {{"cbFix", h.biSize},
+                    {"cx", h.biWidth},
+                    {"cy", h.biHeight},
+                    {"cPlanes", h.biPlanes},
+                    {"cBitCount", h.biBitCount},
+                    {"ulCompression", h.biCompression},
+                    {"cbImage", h.biSizeImage},
+                    {"cxResolution", h.biXPelsPerMeter},
+                    {"cyResolution", h.biYPelsPerMeter},
+                    {"cclrUsed", h.biClrUsed},
                     {"cclrImportant", h.biClrImportant}};
         default:
-            return {{"biSize", h.biSize},           {"biWidth", h.biWidth},
-                    {"biHeight", h.biHeight},       {"biPlanes", h.biPlanes},
-                    {"biBitCount", h.biBitCount},   {"biCompression", h.biCompression},
-                    {"biSizeImage", h.biSizeImage}, {"biXPelsPerMeter", h.biXPelsPerMeter},
-                    {"biYPelsPerMeter", h.biYPelsPerMeter}, {"biClrUsed", h.biClrUsed},
+            return {{"biSize", h.biSize},
+                    {"biWidth", h.biWidth},
+                    {"biHeight", h.biHeight},
+                    {"biPlanes", h.biPlanes},
+                    {"biBitCount", h.biBitCount},
+                    {"biCompression", h.biCompression},
+                    {"biSizeImage", h.biSizeImage},
+                    {"biXPelsPerMeter", h.biXPelsPerMeter},
+                    {"biYPelsPerMeter", h.biYPelsPerMeter},
+                    {"biClrUsed", h.biClrUsed},
                     {"biClrImportant", h.biClrImportant}};
     }
 }
@@ -123,7 +139,8 @@ void print_text(const FileReport& r) {
 
 std::string json_fields(const std::vector<Field>& fields) {
     std::string out;
-    for (const Field& f : fields) out += (out.empty() ? "" : ", ") + json_string(f.name) + ": " + std::to_string(f.value);
+    for (const Field& f : fields)
+        out += (out.empty() ? "" : ", ") + json_string(f.name) + ": " + std::to_string(f.value);
     return out;
 }
 
@@ -138,8 +155,8 @@ void print_json(const FileReport& r) {
     }
     if (r.has_image) {
         out += ", \"image\": {\"width\": " + std::to_string(r.width) + ", \"height\": " + std::to_string(r.height) +
-               ", \"bit_depth\": " + std::to_string(r.bit_depth) + ", \"has_alpha\": " + (r.has_alpha ? "true" : "false") +
-               "}";
+               ", \"bit_depth\": " + std::to_string(r.bit_depth) +
+               ", \"has_alpha\": " + (r.has_alpha ? "true" : "false") + "}";
     }
     std::puts((out + "}").c_str());
 }

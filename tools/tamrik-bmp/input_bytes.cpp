@@ -35,7 +35,9 @@ bool append(std::FILE* stream, std::vector<std::uint8_t>& bytes, std::size_t cou
     return got == count;
 }
 
-std::uint64_t magnitude(std::int32_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); }
+std::uint64_t magnitude(std::int32_t v) {
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
 
 // How many bytes any decode of a file that begins with `leading` can use:
 // none past the headers when it is no BMP file or announces no pixels or
@@ -56,7 +58,8 @@ void read_all(std::FILE* stream, InputBytes& in) {
     if (append(stream, in.bytes, leading_bytes)) {
         const std::uint64_t limit = useful_bytes(in.bytes);
         while (in.bytes.size() < limit) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, limit - in.bytes.size()));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, limit - in.bytes.size()));
             if (!append(stream, in.bytes, want)) break;
         }
     }

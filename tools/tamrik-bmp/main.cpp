@@ -129,7 +129,8 @@ int run(const std::vector<std::string>& args) {
         return info(InfoRequest{files, request.strict, json});
     }
     if (request.keep_alpha) {
-        if (request.depth != 0 && request.depth != 32) return usage_error("--keep-alpha writes 32 bits, not --depth " + std::to_string(request.depth));
+        if (request.depth != 0 && request.depth != 32)
+            return usage_error("--keep-alpha writes 32 bits, not --depth " + std::to_string(request.depth));
         request.depth = 32;
     }
     if (request.out_dir.empty()) {
@@ -154,6 +155,4 @@ int usage_error(const std::string& message) {
 
 }  // namespace tamrik_cli
 
-int main(int argc, char** argv) {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }

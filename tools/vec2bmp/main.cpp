@@ -65,7 +65,8 @@ std::string default_module_path(const char* argv0) {
 void warn_if_unreadable(const char* path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
-        std::fprintf(stderr, "vec2bmp: warning: cannot open %s (%s): the picture is white\n", path, std::strerror(errno));
+        std::fprintf(stderr, "vec2bmp: warning: cannot open %s (%s): the picture is white\n", path,
+                     std::strerror(errno));
         return;
     }
     struct stat info;
