@@ -6,8 +6,6 @@
 
 namespace tamrik::detail {
 
-int requested_threads(int threads) { return threads == 0 ? processor_count() : std::max(threads, 1); }
-
 // Smaller tiles than one thread takes, so that every thread gets several,
 // but not so small that a tile is too short to pay; two slots a thread
 // let the threads work ahead of the caller's. The slots together stay

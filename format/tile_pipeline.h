@@ -14,9 +14,6 @@
 
 namespace tamrik::detail {
 
-// The threads that a threads option asks for: 0 is one per processor the
-// process may run on, a negative count the caller's alone.
-int requested_threads(int threads);
 
 // How the rows of a large image are shared among threads: tiles of rows
 // rows, in slots buffers of one tile. threads is 1 (and the plan unused)

@@ -212,9 +212,7 @@ bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions
     // leaves the input as it was.
     BmpImage resized;
     if (!resized.set_size_for_overwrite(nw, nh)) return false;
-    int threads = options.threads;
-    if (threads == 0) threads = detail::processor_count();
-    if (!interpolate(image, resized, threads)) return false;
+    if (!interpolate(image, resized, detail::requested_threads(options.threads))) return false;
     resized.set_pels_per_meter(image.x_pels_per_meter(), image.y_pels_per_meter());
     image.swap(resized);
     return true;

@@ -41,6 +41,12 @@ inline int processor_count() noexcept {
 #endif
 }
 
+// The threads that a threads option asks for: 0 is one per processor the
+// process may run on, a negative count the caller's alone.
+inline int requested_threads(int threads) noexcept {
+    return threads == 0 ? processor_count() : threads < 1 ? 1 : threads;
+}
+
 // Threads started for the parts of one job; all are joined by join() or at
 // the end of the group's life.
 class WorkerGroup {
