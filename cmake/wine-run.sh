@@ -38,8 +38,21 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 [ "${1:-}" = "--prepare" ] && exit 0
-status=0
-"$wine" "$@" | tr -d '\r' || status=$?
+# Under load a Wine client now and then fails to reach its wineserver (or
+# to start the program) before any of the program runs; Wine says so on
+# standard error. Such a start is tried once more; a program's own failure
+# never is.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2; do
+    status=0
+    "$wine" "$@" 2>"$errors" | tr -d '\r' || status=$?
+    cat "$errors" >&2
+    [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
+        grep -q -E '^wine client error|ShellExecuteEx failed' "$errors" || break
+    echo "wine-run.sh: Wine could not start $1; trying once more" >&2
+    sleep 1
+done
 # WINEDEBUG=-all also silences Wine's own errors: say at least who failed.
 [ "$status" -eq 0 ] || echo "wine-run.sh: $* exited with status $status" >&2
 exit "$status"
