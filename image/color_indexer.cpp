@@ -36,58 +36,17 @@ bool is_standard_table(const BmpImage& image, std::int32_t count) {
     return true;
 }
 
-// out[i] = grid[cell of pixel i].
-void look_up_grid(const std::uint8_t* grid, const Pixel* pixels, std::size_t n, std::uint8_t* out) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Per pixel, its channels' levels (v + 7) >> 3 in 16-bit lanes, weighted
-    // and summed in pairs by a multiply-add, the pairs then added: blue +
-    // 33 green + 1089 red, as color_grid_cell computes it.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i seven = _mm_set1_epi16(7);
-    const __m128i weights = _mm_set_epi16(0, 1089, 33, 1, 0, 1089, 33, 1);
-    const auto cells_of_four = [&](const Pixel* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v, zero), seven), 3);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v, zero), seven), 3);
-        const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, weights));
-        const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, weights));
-        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
-                             _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
-    };
-    alignas(16) std::int32_t cells[8];
-    for (; i + 8 <= n; i += 8) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(cells), cells_of_four(pixels + i));
-        _mm_store_si128(reinterpret_cast<__m128i*>(cells + 4), cells_of_four(pixels + i + 4));
-        for (int k = 0; k < 8; ++k) out[i + static_cast<std::size_t>(k)] = grid[cells[k]];
-    }
-#endif
-    for (; i < n; ++i) out[i] = grid[color_grid_cell(pixels[i])];
-}
-
 }  // namespace
 
 void ColorIndexer::index_run(const Pixel* pixels, std::size_t n, std::uint8_t* out) {
-    if (strategy_ != Strategy::standard_grid) {
-        return dispatch([&](auto index) {
-            for (std::size_t i = 0; i < n; ++i) out[i] = index(pixels[i]);
-        });
+    switch (strategy_) {
+        case Strategy::standard_grid: return runs_.grid(grid_, pixels, n, out);
+        case Strategy::two_entries: return runs_.two_way(two_way_, pixels, n, out);
+        default:
+            return dispatch([&](auto index) {
+                for (std::size_t i = 0; i < n; ++i) out[i] = index(pixels[i]);
+            });
     }
-    look_up_grid(grid_.cells, pixels, n, out);
-    const auto settle = [&](std::size_t i) {
-        if (out[i] == grid_.mixed) out[i] = cells_ ? cell_index(pixels[i]) : search(entries_, entry_count_, pixels[i]);
-    };
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen indices at a time are tested for the mark; most have none.
-    const __m128i mark = _mm_set1_epi8(static_cast<char>(grid_.mixed));
-    for (; i + 16 <= n; i += 16) {
-        unsigned found = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)), mark)));
-        for (; found != 0; found &= found - 1) settle(i + static_cast<std::size_t>(__builtin_ctz(found)));
-    }
-#endif
-    for (; i < n; ++i) settle(i);
 }
 
 ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
@@ -97,7 +56,7 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
     // 0 is an empty slot). Equal colour bits mean distance 0.
     std::uint32_t seen[512] = {};
     for (std::int32_t n = 0; n < count; ++n) {
-        const std::uint32_t key = colour_bits(table_[n]) + 1;
+        const std::uint32_t key = detail::colour_bits(table_[n]) + 1;
         std::uint32_t slot = (key * 2654435761u) >> 23;
         while (seen[slot] != 0 && seen[slot] != key) slot = (slot + 1) & 511;
         if (seen[slot] == key) continue;
@@ -117,19 +76,18 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
                                         : Strategy::four_entries;
         fill_short_list(small_table_, entries_, static_cast<std::size_t>(entry_count_));
         if (entry_count_ == 2) {
-            const Pixel a = table_[entries_[0]], b = table_[entries_[1]];
-            for (std::int32_t v = 0; v < 256; ++v) {
-                auto term = [v](std::int32_t x, std::int32_t y) { return (x - v) * (x - v) - (y - v) * (y - v); };
-                two_way_[0][v] = term(a.red, b.red);
-                two_way_[1][v] = term(a.green, b.green);
-                two_way_[2][v] = term(a.blue, b.blue);
-            }
+            two_way_ = detail::TwoWay::between(table_[entries_[0]], entries_[0], table_[entries_[1]], entries_[1]);
         }
         return;
     }
     if (is_standard_table(image, count)) {
-        grid_ = standard_color_grid(image.bit_depth());
-        if (grid_.cells) strategy_ = Strategy::standard_grid;
+        const ColorGrid grid = standard_color_grid(image.bit_depth());
+        if (grid.cells) {
+            for (std::size_t k = 0; k < grid.list_count; ++k) fill_short_list(grid_lists_[k], grid.lists[k], 4);
+            grid_ = {grid.cells, grid_lists_, grid.pairs};
+            strategy_ = Strategy::standard_grid;
+            return;
+        }
     }
     if (pixel_count < plain_search_work / static_cast<std::uint64_t>(entry_count_)) return;
     cells_ = allocate_array<Cell>(cell_count);
@@ -157,7 +115,7 @@ std::uint8_t ColorIndexer::slow_index(Pixel pixel) {
 void ColorIndexer::fill_short_list(Cell& cell, const std::uint8_t* list, std::size_t length) const {
     for (std::size_t k = 0; k < 4; ++k) {
         const std::uint8_t entry = list[k < length ? k : 0];
-        cell.colours[k] = colour_bits(table_[entry]) | static_cast<std::uint32_t>(entry) << 24;
+        cell.colours[k] = detail::colour_bits(table_[entry]) | static_cast<std::uint32_t>(entry) << 24;
     }
 }
 

@@ -3,13 +3,11 @@
 #include <cstdint>
 
 #include "support/allocation.h"
+#include "image/index_runs.h"
+#include "image/nearest_of_four.h"
 #include "image/standard_color_grids.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tamrik {
 
@@ -25,7 +23,8 @@ namespace tamrik {
 // For a small image (pixels times entries below plain_search_work) the
 // cells would cost more to set up than they save, and every pixel searches
 // the table as closest_color_index does. The standard 4- and 8-bit tables
-// first look a colour up in their constant grid.
+// need no cells: their constant grids give the index, or the few entries
+// to compare where a grid cell is mixed.
 //
 // The image's colour table must not change while the indexer is in use.
 class ColorIndexer {
@@ -44,17 +43,11 @@ public:
     decltype(auto) dispatch(Visit&& visit) {
         switch (strategy_) {
             case Strategy::one_entry: return visit([only = entries_[0]](Pixel) { return only; });
-            case Strategy::two_entries:
-                return visit([table = two_way_, first = entries_[0], second = entries_[1]](Pixel p) {
-                    return table[0][p.red] + table[1][p.green] + table[2][p.blue] > 0 ? second : first;
-                });
+            case Strategy::two_entries: return visit([rule = two_way_](Pixel p) { return rule.index(p); });
             case Strategy::four_entries:
-                return visit([cell = small_table_](Pixel p) { return nearest_of_four(cell, p); });
+                return visit([cell = small_table_](Pixel p) { return detail::nearest_of_four(cell, p); });
             case Strategy::standard_grid:
-                return visit([this, grid = grid_](Pixel p) {
-                    const std::uint8_t known = grid.cells[color_grid_cell(p)];
-                    return known != grid.mixed ? known : cells_ ? cell_index(p) : search(entries_, entry_count_, p);
-                });
+                return visit([grid = grid_](Pixel p) { return detail::grid_index(grid, p); });
             case Strategy::cells: return visit([this](Pixel p) { return cell_index(p); });
             case Strategy::search: break;
         }
@@ -66,18 +59,12 @@ public:
     }
 
     // What index() gives for each of n pixels, into out. With a standard
-    // grid, the cells of several pixels are computed at once and looked up
-    // side by side; the pixels of mixed cells then take the cells or the
-    // search one by one.
+    // grid or two entries, several pixels are indexed at once
+    // (image/index_runs.h).
     void index_run(const Pixel* pixels, std::size_t n, std::uint8_t* out);
 
 private:
-    // Up to four candidates in index order, each as blue, green, red and its
-    // index in the fourth byte; a shorter list repeats its first entry,
-    // which never wins a tie after itself.
-    struct Cell {
-        std::uint32_t colours[4];
-    };
+    using Cell = detail::ColorCandidates;
     static constexpr std::uint32_t unbuilt = 0;
     static constexpr std::uint32_t short_list = 1;
     static constexpr std::uint32_t long_list = 0x80000000u;
@@ -92,12 +79,6 @@ private:
         const std::int32_t db = c.blue - p.blue, dg = c.green - p.green, dr = c.red - p.red;
         return db * db + dg * dg + dr * dr;
     }
-
-    static std::uint32_t colour_bits(Pixel p) {
-        return static_cast<std::uint32_t>(p.blue) | (static_cast<std::uint32_t>(p.green) << 8) |
-               (static_cast<std::uint32_t>(p.red) << 16);
-    }
-    static std::uint8_t nearest_of_four(const Cell& cell, Pixel p);
 
     // The lowest index of the nearest among count entries in index order.
     std::uint8_t search(const std::uint8_t* candidates, std::int32_t count, Pixel p) const {
@@ -115,7 +96,7 @@ private:
 
     std::uint8_t cell_index(Pixel pixel) {
         const std::size_t n = cell_of(pixel);
-        return states_[n] == short_list ? nearest_of_four(cells_[n], pixel) : slow_index(pixel);
+        return states_[n] == short_list ? detail::nearest_of_four(cells_[n], pixel) : slow_index(pixel);
     }
     std::uint8_t slow_index(Pixel pixel);
     void build_cell(std::size_t cell);
@@ -124,18 +105,17 @@ private:
 
     enum class Strategy { one_entry, two_entries, four_entries, standard_grid, cells, search };
     Strategy strategy_ = Strategy::search;
-    // With the standard table of its depth, most colours find their index
-    // here; the rest go through the cells or the search.
-    ColorGrid grid_{nullptr, 0};
+    // With the standard table of its depth: the grid, its lists' colours.
+    detail::GridTable grid_{nullptr, nullptr, 0};
+    Cell grid_lists_[color_grid_most_lists];
+    detail::IndexRuns runs_ = detail::chosen_index_runs();
     Pixel table_[256];
     // Entries in index order, leaving out any whose colour an earlier entry
     // already has: such an entry can never win.
     std::uint8_t entries_[256];
     std::int32_t entry_count_ = 0;
     Cell small_table_{};  // the whole table when it has at most four entries
-    // With two entries, distance to the first minus distance to the second
-    // is a sum of one term per channel: red, green, blue.
-    std::int32_t two_way_[3][256] = {};
+    detail::TwoWay two_way_;
     RawArray<Cell> cells_;
     // Per cell: unbuilt, short_list, or long_list | offset << 9 | length.
     RawArray<std::uint32_t> states_;
@@ -149,50 +129,5 @@ private:
     RawArray<std::int32_t> channel_distances_;
     bool channel_ready_[3 * 32] = {};
 };
-
-#if defined(__SSE2__)
-// The four squared distances side by side: colours widened to 16 bits, each
-// pair of products summed by one multiply-add (the fourth byte, which holds
-// the entry's index, weighted 0). Each distance is then keyed with its
-// index below it, so the least key is the nearest entry with the lowest
-// index.
-inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.colours));
-    const __m128i pixel = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour_bits(p))), zero);
-    const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(colours, zero), pixel);
-    const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(colours, zero), pixel);
-    const __m128 sums_low = _mm_castsi128_ps(_mm_madd_epi16(low, _mm_and_si128(low, colour_lanes)));
-    const __m128 sums_high = _mm_castsi128_ps(_mm_madd_epi16(high, _mm_and_si128(high, colour_lanes)));
-    const __m128i distances =
-        _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(2, 0, 2, 0))),
-                      _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
-    const __m128i keys = _mm_or_si128(_mm_slli_epi32(distances, 8), _mm_srli_epi32(colours, 24));
-    auto minimum = [](__m128i a, __m128i b) {
-        const __m128i greater = _mm_cmpgt_epi32(a, b);
-        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
-    };
-    __m128i least = minimum(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
-    least = minimum(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<std::uint8_t>(_mm_cvtsi128_si32(least));
-}
-#else
-inline std::uint8_t ColorIndexer::nearest_of_four(const Cell& cell, Pixel p) {
-    std::int32_t best = 999999;
-    std::uint8_t result = 0;
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t c = cell.colours[k];
-        const std::int32_t db = static_cast<std::int32_t>(c & 0xFF) - p.blue;
-        const std::int32_t dg = static_cast<std::int32_t>((c >> 8) & 0xFF) - p.green;
-        const std::int32_t dr = static_cast<std::int32_t>((c >> 16) & 0xFF) - p.red;
-        const std::int32_t d = db * db + dg * dg + dr * dr;
-        const bool nearer = d < best;
-        best = nearer ? d : best;
-        result = nearer ? static_cast<std::uint8_t>(c >> 24) : result;
-    }
-    return result;
-}
-#endif
 
 }  // namespace tamrik

@@ -5,8 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "tamrik/bmp_image.h"
 #include "image/color_indexer.h"
+#include "index_paths.h"
+#include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
 using tamrik::ColorIndexer;
@@ -34,18 +35,15 @@ std::vector<Pixel> probe_colours() {
     return colours;
 }
 
-// Both ways of indexing: a small image searches the table, a large one
-// goes through the cells.
-void expect_same_as_linear_search(const BmpImage& image, const char* what) {
-    static const std::vector<Pixel> colours = probe_colours();
+void expect_same_as_linear_search(const BmpImage& image, const char* what, tamrik::detail::IndexPath path,
+                                  const std::vector<Pixel>& colours, const std::vector<std::uint8_t>& expected) {
     for (const std::uint64_t pixel_count : {std::uint64_t{1}, std::uint64_t{1} << 40}) {
         ColorIndexer indexer(image, pixel_count);
         std::size_t mismatches = 0, dispatched_mismatches = 0;
         indexer.dispatch([&](auto index) {
-            for (const Pixel& p : colours) {
-                const std::uint8_t expected = image.closest_color_index(p);
-                if (indexer.index(p) != expected) ++mismatches;
-                if (index(p) != expected) ++dispatched_mismatches;
+            for (std::size_t k = 0; k < colours.size(); ++k) {
+                if (indexer.index(colours[k]) != expected[k]) ++mismatches;
+                if (index(colours[k]) != expected[k]) ++dispatched_mismatches;
             }
         });
         // In runs of every length up to 40 from every start, so that every
@@ -56,12 +54,37 @@ void expect_same_as_linear_search(const BmpImage& image, const char* what) {
             const std::size_t n = std::min(length, colours.size() - start);
             indexer.index_run(colours.data() + start, n, run.data() + start);
         }
-        for (std::size_t k = 0; k < colours.size(); ++k)
-            run_mismatches += run[k] != image.closest_color_index(colours[k]);
-        EXPECT_EQ(mismatches, 0u) << what << ", " << pixel_count << " pixels";
-        EXPECT_EQ(dispatched_mismatches, 0u) << what << ", " << pixel_count << " pixels";
-        EXPECT_EQ(run_mismatches, 0u) << what << ", " << pixel_count << " pixels";
+        for (std::size_t k = 0; k < colours.size(); ++k) run_mismatches += run[k] != expected[k];
+        const char* path_name = index_path_name(path);
+        EXPECT_EQ(mismatches, 0u) << what << ", " << pixel_count << " pixels, " << path_name;
+        EXPECT_EQ(dispatched_mismatches, 0u) << what << ", " << pixel_count << " pixels, " << path_name;
+        EXPECT_EQ(run_mismatches, 0u) << what << ", " << pixel_count << " pixels, " << path_name;
     }
+}
+
+// Both ways of indexing, on every index path: a small image searches the
+// table, a large one goes through the cells.
+void expect_same_as_linear_search(const BmpImage& image, const char* what) {
+    static const std::vector<Pixel> colours = probe_colours();
+    std::vector<std::uint8_t> expected(colours.size());
+    for (std::size_t k = 0; k < colours.size(); ++k) expected[k] = image.closest_color_index(colours[k]);
+    for_each_index_path([&](tamrik::detail::IndexPath path) {
+        expect_same_as_linear_search(image, what, path, colours, expected);
+    });
+}
+
+// The vector paths the build was made for can be forced (AVX2 where the
+// processor has it), so that the tests here run them.
+TEST(ColorIndexer, TheBuildsVectorPathsCanBeForced) {
+    using tamrik::detail::IndexPath;
+#if defined(__SSE2__)
+    EXPECT_TRUE(tamrik::detail::force_index_path(IndexPath::sse2));
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+    EXPECT_EQ(tamrik::detail::force_index_path(IndexPath::avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
+    EXPECT_TRUE(tamrik::detail::force_index_path(IndexPath::portable));
+    tamrik::detail::force_index_path(IndexPath::best);
 }
 
 TEST(ColorIndexer, MatchesClosestColourOnTheStandardTables) {
@@ -106,6 +129,15 @@ TEST(ColorIndexer, MatchesClosestColourOnHostileTables) {
         {"one colour", 8,
          [&](int) {
              return Pixel{9, 9, 9, 0};
+         }},
+        // Blue 7 is as near to one entry as to the other.
+        {"two entries that tie", 1,
+         [&](int n) {
+             return Pixel{static_cast<std::uint8_t>(n ? 8 : 6), 100, 3, 0};
+         }},
+        {"two entries that tie, the greater first", 1,
+         [&](int n) {
+             return Pixel{static_cast<std::uint8_t>(n ? 6 : 8), 100, 3, 0};
          }},
         {"three colours", 4,
          [&](int n) {

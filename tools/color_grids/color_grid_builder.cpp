@@ -30,8 +30,7 @@ int distance(const tamrik::Pixel& e, int r, int g, int b) {
 
 bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
     grid.cells.assign(tamrik::color_grid_cells, 0);
-    std::vector<bool> wins(256, false);
-    std::vector<bool> mixed(tamrik::color_grid_cells, false);
+    grid.lists.clear();
     std::vector<int> candidates;
     for (int rl = 0; rl < 33; ++rl)
         for (int gl = 0; gl < 33; ++gl)
@@ -51,8 +50,7 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                     if (axis_least(e.red, rs) + axis_least(e.green, gs) + axis_least(e.blue, bs) <= bound)
                         candidates.push_back(n);
                 }
-                int first = -1;
-                bool same = true;
+                std::vector<bool> wins(256, false);
                 for (int r = rs.lo; r <= rs.hi; ++r)
                     for (int g = gs.lo; g <= gs.hi; ++g)
                         for (int b = bs.lo; b <= bs.hi; ++b) {
@@ -65,20 +63,48 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                                 }
                             }
                             wins[static_cast<std::size_t>(nearest)] = true;
-                            if (first < 0) first = nearest;
-                            same = same && nearest == first;
                         }
+                std::vector<std::uint8_t> winners;
+                for (int n = 0; n < 256; ++n) {
+                    if (wins[static_cast<std::size_t>(n)]) winners.push_back(static_cast<std::uint8_t>(n));
+                }
                 const std::size_t cell = (static_cast<std::size_t>(rl) * 33 + static_cast<std::size_t>(gl)) * 33 +
                                          static_cast<std::size_t>(bl);
-                grid.cells[cell] = static_cast<std::uint8_t>(first);
-                mixed[cell] = !same;
+                if (winners.size() == 1) {
+                    grid.cells[cell] = winners[0];
+                    continue;
+                }
+                if (winners.size() > 4) return false;
+                std::array<std::uint8_t, 4> list{};
+                for (std::size_t k = 0; k < 4; ++k) list[k] = winners[k < winners.size() ? k : 0];
+                const auto number =
+                    static_cast<std::size_t>(std::find(grid.lists.begin(), grid.lists.end(), list) - grid.lists.begin());
+                if (number == grid.lists.size()) {
+                    if (number == tamrik::color_grid_most_lists) return false;
+                    grid.lists.push_back(list);
+                }
+                grid.cells[cell] = static_cast<std::uint16_t>(tamrik::color_grid_list + number);
             }
-    int mark = 255;
-    while (mark >= 0 && wins[static_cast<std::size_t>(mark)]) --mark;
-    if (mark < 0) return false;
-    grid.mixed = static_cast<std::uint8_t>(mark);
-    for (std::size_t cell = 0; cell < grid.cells.size(); ++cell) {
-        if (mixed[cell]) grid.cells[cell] = grid.mixed;
+    // Lists of two first, in the order they were found.
+    const auto is_pair = [](const std::array<std::uint8_t, 4>& list) { return list[2] == list[0] && list[3] == list[0]; };
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < grid.lists.size(); ++k) {
+        if (is_pair(grid.lists[k])) order.push_back(k);
+    }
+    grid.pairs = order.size();
+    for (std::size_t k = 0; k < grid.lists.size(); ++k) {
+        if (!is_pair(grid.lists[k])) order.push_back(k);
+    }
+    std::vector<std::array<std::uint8_t, 4>> sorted(order.size());
+    std::vector<std::size_t> place(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        sorted[k] = grid.lists[order[k]];
+        place[order[k]] = k;
+    }
+    grid.lists = sorted;
+    for (std::uint16_t& value : grid.cells) {
+        if (value >= tamrik::color_grid_list)
+            value = static_cast<std::uint16_t>(tamrik::color_grid_list + place[value - tamrik::color_grid_list]);
     }
     return true;
 }
