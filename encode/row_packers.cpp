@@ -10,6 +10,10 @@
 #include "tamrik/bmp_lowlevel.h"
 #include "image/pixel_rows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tamrik {
 namespace {
 
@@ -30,6 +34,39 @@ void pack_direct(std::int32_t depth, const Pixel* pixels, std::int32_t width, st
     }
 }
 
+// count indices (zeros after them up to a whole byte) into bytes, 8 / Bits
+// to a byte, the first in the most significant bits.
+template <int Bits>
+void pack_bits(const std::uint8_t* indices, std::size_t count, std::uint8_t* bytes) {
+    constexpr std::size_t per_byte = 8 / Bits;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen indices a step. In each 16-bit lane a pair of them (the first
+    // low): for 4 bits, the first shifted up beside the second, narrowed to
+    // a byte; for 1 bit, each run of eight reversed and its bits, moved to
+    // the top of their bytes, gathered by a byte mask.
+    for (; k + 16 <= count; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k));
+        if constexpr (Bits == 4) {
+            const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0xF0)),
+                                               _mm_srli_epi16(v, 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + k / 2), _mm_packus_epi16(pairs, pairs));
+        } else {
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+            bytes[k / 8] = static_cast<std::uint8_t>(bits);
+            bytes[k / 8 + 1] = static_cast<std::uint8_t>(bits >> 8);
+        }
+    }
+#endif
+    for (; k < count; k += per_byte) {
+        unsigned byte = 0;
+        for (std::size_t g = 0; g < per_byte; ++g) byte = (byte << Bits) | indices[k + g];
+        bytes[k / per_byte] = static_cast<std::uint8_t>(byte);
+    }
+}
+
 // Colour-table indices, 8 / Bits to a byte, the first pixel of a byte in its
 // most significant bits; bits past the row's last pixel are 0. The indices
 // are found a run of pixels at a time.
@@ -47,12 +84,7 @@ void pack_indices(const Pixel* pixels, std::int32_t width, std::uint8_t* out, Co
             indexer.index_run(pixels + start, count, indices);
             // Zeros past the last pixel fill its byte.
             for (std::size_t k = count; k % per_byte != 0; ++k) indices[k] = 0;
-            std::uint8_t* bytes = out + start / per_byte;
-            for (std::size_t k = 0; k < count; k += per_byte) {
-                unsigned byte = 0;
-                for (std::size_t g = 0; g < per_byte; ++g) byte = (byte << Bits) | indices[k + g];
-                bytes[k / per_byte] = static_cast<std::uint8_t>(byte);
-            }
+            pack_bits<Bits>(indices, count, out + start / per_byte);
         }
     }
 }

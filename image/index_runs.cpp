@@ -33,6 +33,51 @@ inline __m128i sums_of_four(__m128i low, __m128i high, __m128i weights) {
                          _mm_castps_si128(_mm_shuffle_ps(sums_low, sums_high, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
+// Candidate colours (a list's words, index in the top byte) keyed by their
+// squared distance to four pixels with the index below it, as in
+// nearest_of_four: blue and red in one multiply-add, green in another.
+inline __m128i candidate_keys(__m128i colours, __m128i pixel_blue_red, __m128i pixel_green) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i d_blue_red = _mm_sub_epi16(_mm_and_si128(colours, _mm_set1_epi32(0x00FF00FF)), pixel_blue_red);
+    const __m128i d_green = _mm_sub_epi16(_mm_and_si128(_mm_srli_epi32(colours, 8), byte), pixel_green);
+    const __m128i d = _mm_add_epi32(_mm_madd_epi16(d_blue_red, d_blue_red), _mm_madd_epi16(d_green, d_green));
+    return _mm_or_si128(_mm_slli_epi32(d, 8), _mm_srli_epi32(colours, 24));
+}
+
+inline __m128i least_of(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+// The indices of four pixels from their grid values: a mixed cell's
+// nearest candidate, compared four lanes at a time (a lane that is not
+// mixed reads list 0 and keeps its value); the third and fourth candidates
+// only when some lane's list has them.
+inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std::uint32_t* values) {
+    const auto* words = reinterpret_cast<const std::uint32_t*>(grid.lists);
+    std::size_t first[4];
+    bool longer = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        first[k] = values[k] >= color_grid_list ? (values[k] - color_grid_list) * 4 : 0;
+        longer = longer || values[k] >= color_grid_list + grid.pairs;
+    }
+    const auto candidates = [&](std::size_t c) {
+        return _mm_set_epi32(static_cast<int>(words[first[3] + c]), static_cast<int>(words[first[2] + c]),
+                             static_cast<int>(words[first[1] + c]), static_cast<int>(words[first[0] + c]));
+    };
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i blue_red = _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xFF));
+    __m128i least = least_of(candidate_keys(candidates(0), blue_red, green), candidate_keys(candidates(1), blue_red, green));
+    if (longer) {
+        least = least_of(least, least_of(candidate_keys(candidates(2), blue_red, green),
+                                         candidate_keys(candidates(3), blue_red, green)));
+    }
+    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+    const __m128i mixed = _mm_cmpgt_epi32(known, _mm_set1_epi32(color_grid_list - 1));
+    return _mm_or_si128(_mm_and_si128(mixed, _mm_and_si128(least, _mm_set1_epi32(0xFF))), _mm_andnot_si128(mixed, known));
+}
+
 // The cells of eight pixels side by side (levels (v + 7) >> 3 weighted 1,
 // 33 and 1089, as color_grid_cell computes them), their values looked up
 // one by one; only a step with a mixed cell looks at the lists.
@@ -47,10 +92,10 @@ void grid_run_sse2(const GridTable& grid, const Pixel* pixels, std::size_t n, st
     };
     std::size_t i = 0;
     alignas(16) std::int32_t cells[8];
+    alignas(16) std::uint32_t values[8];
     for (; i + 8 <= n; i += 8) {
         _mm_store_si128(reinterpret_cast<__m128i*>(cells), cells_of_four(pixels + i));
         _mm_store_si128(reinterpret_cast<__m128i*>(cells + 4), cells_of_four(pixels + i + 4));
-        std::uint16_t values[8];
         unsigned seen = 0;
         for (std::size_t k = 0; k < 8; ++k) {
             values[k] = grid.cells[cells[k]];
@@ -58,10 +103,9 @@ void grid_run_sse2(const GridTable& grid, const Pixel* pixels, std::size_t n, st
             seen |= values[k];
         }
         if (seen < color_grid_list) continue;
-        for (std::size_t k = 0; k < 8; ++k) {
-            if (values[k] >= color_grid_list)
-                out[i + k] = nearest_of_four(grid.lists[values[k] - color_grid_list], pixels[i + k]);
-        }
+        const __m128i words = _mm_packs_epi32(settle_four(grid, pixels + i, values),
+                                              settle_four(grid, pixels + i + 4, values + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
     for (; i < n; ++i) out[i] = grid_index(grid, pixels[i]);
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <string>
 
 #include "format/header_codec.h"
 #include "format/bmp_layout.h"
@@ -127,6 +128,43 @@ TEST_F(Writer, PackedRows) {
         const std::uint32_t off = le32(file, 10);
         ASSERT_EQ(file.size(), off + 2 * c.row.size());
         EXPECT_EQ(Bytes(file.begin() + off + c.row.size(), file.end()), c.row);  // row 0 is stored last
+    }
+}
+
+// Rows of every width up to 70, the packers' steps of sixteen pixels and
+// every tail after them, in colours of all kinds: each stored index, read
+// bit by bit, is the nearest entry's, and the bits after the last pixel of
+// a row are 0.
+TEST_F(Writer, PackedIndicesOfEveryWidthAreTheNearestEntries) {
+    for (int depth : {1, 4, 8}) {
+        for (int width = 1; width <= 70; ++width) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, " + std::to_string(width) + " wide");
+            BmpImage image = sized(width, 2, depth);
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < width; ++i) {
+                    const unsigned h = (static_cast<unsigned>(i) * 2654435761u) ^ (static_cast<unsigned>(j) * 40503u);
+                    image.at(i, j) = rgb(static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16),
+                                         static_cast<std::uint8_t>(h >> 24));
+                }
+            const Bytes file = saved(image);
+            const std::uint32_t off = le32(file, 10);
+            const std::size_t stride = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+            ASSERT_EQ(file.size(), off + 2 * stride);
+            std::size_t mismatches = 0;
+            for (int j = 0; j < 2; ++j) {
+                const std::uint8_t* row = file.data() + off + (1 - j) * stride;  // rows are stored bottom-up
+                for (int i = 0; i < width; ++i) {
+                    const std::size_t bit = static_cast<std::size_t>(i) * depth;
+                    const unsigned index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+                    mismatches += index != image.closest_color_index(image.at(i, j));
+                }
+                const std::size_t used = static_cast<std::size_t>(width) * depth % 8;
+                if (used != 0) {
+                    EXPECT_EQ(row[width * depth / 8] & (0xFF >> used), 0);
+                }
+            }
+            EXPECT_EQ(mismatches, 0u);
+        }
     }
 }
 
