@@ -53,13 +53,19 @@ inline __m128i least_of(__m128i a, __m128i b) {
 // nearest candidate, compared four lanes at a time (a lane that is not
 // mixed reads list 0 and keeps its value); the third and fourth candidates
 // only when some lane's list has them.
-inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std::uint32_t* values) {
+inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std::int32_t* cells) {
+    std::uint32_t values[4];
+    for (std::size_t k = 0; k < 4; ++k) values[k] = grid.cells[cells[k]];
     const auto* words = reinterpret_cast<const std::uint32_t*>(grid.lists);
+    // Without a branch, which would go either way: a value is below
+    // 2 * color_grid_list, so its bit 8 tells a mixed cell.
+    static_assert(color_grid_most_lists <= color_grid_list, "a grid value has nine bits");
     std::size_t first[4];
     bool longer = false;
     for (std::size_t k = 0; k < 4; ++k) {
-        first[k] = values[k] >= color_grid_list ? (values[k] - color_grid_list) * 4 : 0;
-        longer = longer || values[k] >= color_grid_list + grid.pairs;
+        const std::uint32_t mixed = 0u - (values[k] >> 8);
+        first[k] = ((values[k] - color_grid_list) & mixed) * 4;
+        longer = longer | (values[k] >= color_grid_list + grid.pairs);
     }
     const auto candidates = [&](std::size_t c) {
         return _mm_set_epi32(static_cast<int>(words[first[3] + c]), static_cast<int>(words[first[2] + c]),
@@ -73,7 +79,8 @@ inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std
         least = least_of(least, least_of(candidate_keys(candidates(2), blue_red, green),
                                          candidate_keys(candidates(3), blue_red, green)));
     }
-    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+    const __m128i known = _mm_set_epi32(static_cast<int>(values[3]), static_cast<int>(values[2]),
+                                        static_cast<int>(values[1]), static_cast<int>(values[0]));
     const __m128i mixed = _mm_cmpgt_epi32(known, _mm_set1_epi32(color_grid_list - 1));
     return _mm_or_si128(_mm_and_si128(mixed, _mm_and_si128(least, _mm_set1_epi32(0xFF))), _mm_andnot_si128(mixed, known));
 }
@@ -92,19 +99,18 @@ void grid_run_sse2(const GridTable& grid, const Pixel* pixels, std::size_t n, st
     };
     std::size_t i = 0;
     alignas(16) std::int32_t cells[8];
-    alignas(16) std::uint32_t values[8];
     for (; i + 8 <= n; i += 8) {
         _mm_store_si128(reinterpret_cast<__m128i*>(cells), cells_of_four(pixels + i));
         _mm_store_si128(reinterpret_cast<__m128i*>(cells + 4), cells_of_four(pixels + i + 4));
         unsigned seen = 0;
         for (std::size_t k = 0; k < 8; ++k) {
-            values[k] = grid.cells[cells[k]];
-            out[i + k] = static_cast<std::uint8_t>(values[k]);
-            seen |= values[k];
+            const unsigned value = grid.cells[cells[k]];
+            out[i + k] = static_cast<std::uint8_t>(value);
+            seen |= value;
         }
         if (seen < color_grid_list) continue;
-        const __m128i words = _mm_packs_epi32(settle_four(grid, pixels + i, values),
-                                              settle_four(grid, pixels + i + 4, values + 4));
+        const __m128i words = _mm_packs_epi32(settle_four(grid, pixels + i, cells),
+                                              settle_four(grid, pixels + i + 4, cells + 4));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
     for (; i < n; ++i) out[i] = grid_index(grid, pixels[i]);
