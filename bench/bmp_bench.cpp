@@ -189,6 +189,12 @@ void register_file_benchmarks() {
             const BmpImage& image = photo(depth);
             timed_writes(s, ours, [&] { fail_unless(s, image.write_file(ours.c_str()), "write_file failed"); });
         });
+        // The packing without the stream: one vector of bytes, refilled.
+        add("write/" + d + " to memory/ours", [depth](benchmark::State& s) {
+            const BmpImage& image = photo(depth);
+            std::vector<std::uint8_t> bytes;
+            for (auto _ : s) fail_unless(s, tamrik::write_bmp(image, bytes) == tamrik::Status::ok, "write_bmp failed");
+        });
         add("read/" + d + " into an existing image/ours", [depth, ours](benchmark::State& s) {
             if (file_size(ours) == 0) photo(depth).write_file(ours.c_str());
             BmpImage image;
