@@ -139,6 +139,10 @@ TEST(ColorIndexer, MatchesClosestColourOnHostileTables) {
          [&](int n) {
              return Pixel{static_cast<std::uint8_t>(n ? 6 : 8), 100, 3, 0};
          }},
+        {"two colours, the second from entry 5", 4,
+         [&](int n) {
+             return n < 5 ? Pixel{30, 200, 90, 0} : Pixel{220, 10, 140, 0};
+         }},
         {"three colours", 4,
          [&](int n) {
              return Pixel{static_cast<std::uint8_t>(n % 3 * 100), 0, 0, 0};
