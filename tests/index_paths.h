@@ -3,11 +3,12 @@
 #include "image/index_path.h"
 
 // Calls visit(path) with each index path this build and processor have in
-// force, then leaves the fastest in force.
+// force (the fastest, best, is one of them), then leaves the fastest in
+// force.
 template <class Visit>
 void for_each_index_path(Visit visit) {
     using tamrik::detail::IndexPath;
-    for (const IndexPath path : {IndexPath::portable, IndexPath::sse2, IndexPath::avx2, IndexPath::best}) {
+    for (const IndexPath path : {IndexPath::portable, IndexPath::sse2, IndexPath::avx2}) {
         if (tamrik::detail::force_index_path(path)) visit(path);
     }
     tamrik::detail::force_index_path(IndexPath::best);
