@@ -48,8 +48,8 @@ void pack_bits(const std::uint8_t* indices, std::size_t count, std::uint8_t* byt
     for (; k + 16 <= count; k += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + k));
         if constexpr (Bits == 4) {
-            const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0xF0)),
-                                               _mm_srli_epi16(v, 8));
+            const __m128i pairs =
+                _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 4), _mm_set1_epi16(0xF0)), _mm_srli_epi16(v, 8));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + k / 2), _mm_packus_epi16(pairs, pairs));
         } else {
             v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));

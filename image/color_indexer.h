@@ -46,8 +46,7 @@ public:
             case Strategy::two_entries: return visit([rule = two_way_](Pixel p) { return rule.index(p); });
             case Strategy::four_entries:
                 return visit([cell = small_table_](Pixel p) { return detail::nearest_of_four(cell, p); });
-            case Strategy::standard_grid:
-                return visit([grid = grid_](Pixel p) { return detail::grid_index(grid, p); });
+            case Strategy::standard_grid: return visit([grid = grid_](Pixel p) { return detail::grid_index(grid, p); });
             case Strategy::cells: return visit([this](Pixel p) { return cell_index(p); });
             case Strategy::search: break;
         }

@@ -49,10 +49,10 @@ inline __m128i least_of(__m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
 }
 
-// The indices of four pixels from their grid values: a mixed cell's
-// nearest candidate, compared four lanes at a time (a lane that is not
-// mixed reads list 0 and keeps its value); the third and fourth candidates
-// only when some lane's list has them.
+// The indices of four pixels from the grid values of their cells: a mixed
+// cell's nearest candidate, compared four lanes at a time (a lane that is
+// not mixed reads list 0 and keeps its value); the third and fourth
+// candidates only when some lane's list has them.
 inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std::int32_t* cells) {
     std::uint32_t values[4];
     for (std::size_t k = 0; k < 4; ++k) values[k] = grid.cells[cells[k]];
@@ -74,7 +74,8 @@ inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     const __m128i blue_red = _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF));
     const __m128i green = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xFF));
-    __m128i least = least_of(candidate_keys(candidates(0), blue_red, green), candidate_keys(candidates(1), blue_red, green));
+    __m128i least =
+        least_of(candidate_keys(candidates(0), blue_red, green), candidate_keys(candidates(1), blue_red, green));
     if (longer) {
         least = least_of(least, least_of(candidate_keys(candidates(2), blue_red, green),
                                          candidate_keys(candidates(3), blue_red, green)));
@@ -82,7 +83,8 @@ inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std
     const __m128i known = _mm_set_epi32(static_cast<int>(values[3]), static_cast<int>(values[2]),
                                         static_cast<int>(values[1]), static_cast<int>(values[0]));
     const __m128i mixed = _mm_cmpgt_epi32(known, _mm_set1_epi32(color_grid_list - 1));
-    return _mm_or_si128(_mm_and_si128(mixed, _mm_and_si128(least, _mm_set1_epi32(0xFF))), _mm_andnot_si128(mixed, known));
+    return _mm_or_si128(_mm_and_si128(mixed, _mm_and_si128(least, _mm_set1_epi32(0xFF))),
+                        _mm_andnot_si128(mixed, known));
 }
 
 // The cells of eight pixels side by side (levels (v + 7) >> 3 weighted 1,
@@ -109,8 +111,8 @@ void grid_run_sse2(const GridTable& grid, const Pixel* pixels, std::size_t n, st
             seen |= value;
         }
         if (seen < color_grid_list) continue;
-        const __m128i words = _mm_packs_epi32(settle_four(grid, pixels + i, cells),
-                                              settle_four(grid, pixels + i + 4, cells + 4));
+        const __m128i words =
+            _mm_packs_epi32(settle_four(grid, pixels + i, cells), settle_four(grid, pixels + i + 4, cells + 4));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
     for (; i < n; ++i) out[i] = grid_index(grid, pixels[i]);

@@ -20,8 +20,14 @@ struct TwoWay {
 
     static TwoWay between(Pixel a, std::uint8_t first, Pixel b, std::uint8_t second) {
         auto squares = [](Pixel c) { return c.blue * c.blue + c.green * c.green + c.red * c.red; };
-        return {2 * (b.blue - a.blue), 2 * (b.green - a.green), 2 * (b.red - a.red), squares(b) - squares(a),
-                first, second};
+        TwoWay rule;
+        rule.blue = 2 * (b.blue - a.blue);
+        rule.green = 2 * (b.green - a.green);
+        rule.red = 2 * (b.red - a.red);
+        rule.threshold = squares(b) - squares(a);
+        rule.first = first;
+        rule.second = second;
+        return rule;
     }
     std::uint8_t index(Pixel p) const {
         return p.blue * blue + p.green * green + p.red * red > threshold ? second : first;

@@ -99,9 +99,8 @@ TEST(ColorGrid, StandardTablesGiveTheNearestEntryForEveryColour) {
         std::size_t mismatches[parts] = {};
         std::vector<std::thread> threads;
         for (int t = 0; t < parts; ++t) {
-            threads.emplace_back([&, t] {
-                mismatches[t] = mismatches_in(image, indexers[t], t * 256 / parts, (t + 1) * 256 / parts);
-            });
+            threads.emplace_back(
+                [&, t] { mismatches[t] = mismatches_in(image, indexers[t], t * 256 / parts, (t + 1) * 256 / parts); });
         }
         for (std::thread& thread : threads) thread.join();
         for (int t = 0; t < parts; ++t)

@@ -68,9 +68,8 @@ void expect_same_as_linear_search(const BmpImage& image, const char* what) {
     static const std::vector<Pixel> colours = probe_colours();
     std::vector<std::uint8_t> expected(colours.size());
     for (std::size_t k = 0; k < colours.size(); ++k) expected[k] = image.closest_color_index(colours[k]);
-    for_each_index_path([&](tamrik::detail::IndexPath path) {
-        expect_same_as_linear_search(image, what, path, colours, expected);
-    });
+    for_each_index_path(
+        [&](tamrik::detail::IndexPath path) { expect_same_as_linear_search(image, what, path, colours, expected); });
 }
 
 // The vector paths the build was made for can be forced (AVX2 where the

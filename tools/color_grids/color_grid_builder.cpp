@@ -77,8 +77,8 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                 if (winners.size() > 4) return false;
                 std::array<std::uint8_t, 4> list{};
                 for (std::size_t k = 0; k < 4; ++k) list[k] = winners[k < winners.size() ? k : 0];
-                const auto number =
-                    static_cast<std::size_t>(std::find(grid.lists.begin(), grid.lists.end(), list) - grid.lists.begin());
+                const auto number = static_cast<std::size_t>(std::find(grid.lists.begin(), grid.lists.end(), list) -
+                                                             grid.lists.begin());
                 if (number == grid.lists.size()) {
                     if (number == tamrik::color_grid_most_lists) return false;
                     grid.lists.push_back(list);
@@ -86,7 +86,9 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                 grid.cells[cell] = static_cast<std::uint16_t>(tamrik::color_grid_list + number);
             }
     // Lists of two first, in the order they were found.
-    const auto is_pair = [](const std::array<std::uint8_t, 4>& list) { return list[2] == list[0] && list[3] == list[0]; };
+    const auto is_pair = [](const std::array<std::uint8_t, 4>& list) {
+        return list[2] == list[0] && list[3] == list[0];
+    };
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < grid.lists.size(); ++k) {
         if (is_pair(grid.lists[k])) order.push_back(k);
