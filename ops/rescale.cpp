@@ -74,36 +74,50 @@ Pixel blend_two(Pixel p0, Pixel p1, double t, double rest) {
 
 std::atomic<detail::RescalePath> forced_path{detail::RescalePath::best};
 
+// Either a kernel that reads source rows as they stand, or one that fills
+// from rows expanded into planes.
 struct Kernels {
+    detail::RowKernel from_rows;
     detail::ExpandRow expand;
     detail::FillInterior fill;
 };
 
 Kernels chosen_kernels() {
-    const Kernels avx2{detail::expand_row_avx2(), detail::fill_interior_avx2()};
+    const Kernels planes{{nullptr, 0}, detail::expand_row, detail::fill_interior_pairs};
+    const Kernels avx512{detail::fill_from_rows_avx512(), nullptr, nullptr};
+    const Kernels avx2{detail::fill_from_rows_avx2(), nullptr, nullptr};
     switch (forced_path.load(std::memory_order_relaxed)) {
+        case detail::RescalePath::avx512: return avx512;
         case detail::RescalePath::avx2: return avx2;
-        case detail::RescalePath::pairs: return {detail::expand_row, detail::fill_interior_pairs};
-        case detail::RescalePath::scalar: return {detail::expand_row, detail::fill_interior_scalar};
+        case detail::RescalePath::pairs: return planes;
+        case detail::RescalePath::scalar: return {{nullptr, 0}, detail::expand_row, detail::fill_interior_scalar};
         case detail::RescalePath::best: break;
     }
-    return avx2.fill ? avx2 : Kernels{detail::expand_row, detail::fill_interior_pairs};
+    return avx512.from_rows.fill ? avx512 : avx2.from_rows.fill ? avx2 : planes;
 }
 
-// The interior of target rows j0 .. j1 - 1. Target columns go in bands: per
-// band, each source row in use is expanded once (neighbouring target rows
-// mostly share theirs, so the two latest are kept), and the band is filled
-// row by row, the way both images keep their pixels. Every read goes to the
+// The interior of target rows j0 .. j1 - 1, in bands of target columns,
+// each band row by row, the way both images keep their pixels. With planes,
+// each source row in use is expanded once per band (neighbouring target rows
+// mostly share theirs, so the two latest are kept). Every read goes to the
 // source, so neither the order nor the split into row ranges changes a
 // result.
 bool fill_rows(const BmpImage& source, BmpImage& target, std::int32_t j0, std::int32_t j1, const Kernels& kernels) {
     const std::int32_t ow = source.width(), oh = source.height();
     const std::int32_t nw = target.width(), nh = target.height();
     Band band;
+    if (!band.allocate(kernels.from_rows.group_columns)) return false;
     RowPlanes slots[2];
-    if (!band.allocate() || !slots[0].allocate() || !slots[1].allocate()) return false;
+    if (!kernels.from_rows.fill && (!slots[0].allocate() || !slots[1].allocate())) return false;
     for (std::int32_t i0 = 0; i0 < nw - 1; i0 += detail::band_columns) {
         band.plan(i0, std::min(nw - 1, i0 + detail::band_columns), ow, nw);
+        if (kernels.from_rows.fill) {
+            for (std::int32_t j = j0; j < j1; ++j) {
+                const Sample y = sample_at(j, oh, nh);
+                kernels.from_rows.fill(target.row(j), band, source.row(y.whole), source.row(y.next), y);
+            }
+            continue;
+        }
         slots[0].row = slots[1].row = -1;
         // Row r, keeping row keep loaded.
         auto planes = [&](std::int32_t r, std::int32_t keep) -> const RowPlanes& {
@@ -224,7 +238,8 @@ bool force_rescale_path(RescalePath path) {
 #if !defined(__GNUC__)
     if (path == RescalePath::pairs) return false;
 #endif
-    if (path == RescalePath::avx2 && !fill_interior_avx2()) return false;
+    if (path == RescalePath::avx2 && !fill_from_rows_avx2().fill) return false;
+    if (path == RescalePath::avx512 && !fill_from_rows_avx512().fill) return false;
     forced_path.store(path, std::memory_order_relaxed);
     return true;
 }
