@@ -18,7 +18,7 @@ namespace {
 // picked out of one load of eight where the group has a window, gathered
 // otherwise.
 __attribute__((target("avx2"))) inline __m256i neighbours(const Pixel* row, const Band& band, std::int32_t g) {
-    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.picks.get() + 8 * g));
+    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.picks + 8 * g));
     const std::int32_t start = band.window_first[g];
     if (start >= 0) {
         return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start)), picks);
@@ -73,8 +73,8 @@ __attribute__((target("avx2"))) void fill_four_columns(Pixel* out, const Band& b
     const std::int32_t groups = band.whole_groups();
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t k = 4 * g;
-        const __m256d u = _mm256_loadu_pd(band.fractions.get() + k);
-        const __m256d rest = _mm256_loadu_pd(band.rests.get() + k);
+        const __m256d u = _mm256_loadu_pd(band.fractions + k);
+        const __m256d rest = _mm256_loadu_pd(band.rests + k);
         const __m256d uv = _mm256_mul_pd(u, v);
         const __m256d wa = _mm256_add_pd(_mm256_sub_pd(rest, v), uv), wb = _mm256_sub_pd(u, uv),
                       wc = _mm256_sub_pd(v, uv), wd = uv;

@@ -25,7 +25,7 @@ namespace {
 // row: picked out of one load of sixteen where the group has a window,
 // gathered otherwise.
 TAMRIK_AVX512 inline __m512i neighbours(const Pixel* row, const Band& band, std::int32_t g) {
-    const __m512i picks = _mm512_loadu_si512(band.picks.get() + 16 * g);
+    const __m512i picks = _mm512_loadu_si512(band.picks + 16 * g);
     const std::int32_t start = band.window_first[g];
     if (start >= 0) return _mm512_permutexvar_epi32(picks, _mm512_loadu_si512(row + start));
     return _mm512_i32gather_epi32(picks, row, 4);
@@ -77,8 +77,8 @@ TAMRIK_AVX512 void fill_eight_columns(Pixel* out, const Band& band, const Pixel*
     const std::int32_t groups = band.whole_groups();
     for (std::int32_t g = 0; g < groups; ++g) {
         const std::int32_t k = 8 * g;
-        const __m512d u = _mm512_loadu_pd(band.fractions.get() + k);
-        const __m512d rest = _mm512_loadu_pd(band.rests.get() + k);
+        const __m512d u = _mm512_loadu_pd(band.fractions + k);
+        const __m512d rest = _mm512_loadu_pd(band.rests + k);
         const __m512d uv = _mm512_mul_pd(u, v);
         const __m512d wa = _mm512_add_pd(_mm512_sub_pd(rest, v), uv), wb = _mm512_sub_pd(u, uv),
                       wc = _mm512_sub_pd(v, uv), wd = uv;

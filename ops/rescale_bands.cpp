@@ -12,42 +12,52 @@ Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count)
     return {whole, std::min(whole + 1, old_count - 1), fraction, 1.0 - fraction};
 }
 
-bool Band::allocate(std::int32_t group) {
+bool ColumnPlan::make(std::int32_t old_count, std::int32_t new_count, std::int32_t group) {
+    const auto columns = static_cast<std::size_t>(new_count - 1);
     group_columns = group;
-    fractions = allocate_array<double>(band_columns);
-    rests = allocate_array<double>(band_columns);
-    left_columns = allocate_array<std::int32_t>(band_columns);
-    right_columns = allocate_array<std::int32_t>(band_columns);
-    if (group > 0) {
-        window_first = allocate_array<std::int32_t>(band_columns / group);
-        picks = allocate_array<std::int32_t>(2 * band_columns);
-        if (!window_first || !picks) return false;
-    }
-    return fractions && rests && left_columns && right_columns;
-}
-
-void Band::plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count) {
-    first = i0;
-    end = i1;
-    for (std::int32_t i = i0; i < i1; ++i) {
+    fractions = allocate_array<double>(columns);
+    rests = allocate_array<double>(columns);
+    left_columns = allocate_array<std::int32_t>(columns);
+    right_columns = allocate_array<std::int32_t>(columns);
+    if (!fractions || !rests || !left_columns || !right_columns) return false;
+    for (std::int32_t i = 0; i < new_count - 1; ++i) {
         const Sample x = sample_at(i, old_count, new_count);
-        fractions[i - i0] = x.fraction;
-        rests[i - i0] = x.rest;
-        left_columns[i - i0] = x.whole;
-        right_columns[i - i0] = x.next;
+        fractions[i] = x.fraction;
+        rests[i] = x.rest;
+        left_columns[i] = x.whole;
+        right_columns[i] = x.next;
     }
-    const std::int32_t window = 2 * group_columns;
-    for (std::int32_t g = 0; g < whole_groups(); ++g) {
-        const std::int32_t k = g * group_columns;
+    if (group == 0) return true;
+    const std::int32_t groups = (new_count - 1) / group, window = 2 * group;
+    window_first = allocate_array<std::int32_t>(static_cast<std::size_t>(groups) + 1);
+    picks = allocate_array<std::int32_t>(static_cast<std::size_t>(groups) * window + 1);
+    if (!window_first || !picks) return false;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t k = g * group;
         const std::int32_t start = left_columns[k];
-        const bool fits = right_columns[k + group_columns - 1] - start < window && start + window <= old_count;
+        const bool fits = right_columns[k + group - 1] - start < window && start + window <= old_count;
         const std::int32_t base = fits ? start : 0;
         window_first[g] = fits ? start : -1;
         std::int32_t* out = picks.get() + g * window;
-        for (std::int32_t c = 0; c < group_columns; ++c) {
+        for (std::int32_t c = 0; c < group; ++c) {
             out[c] = left_columns[k + c] - base;
-            out[group_columns + c] = right_columns[k + c] - base;
+            out[group + c] = right_columns[k + c] - base;
         }
+    }
+    return true;
+}
+
+Band::Band(const ColumnPlan& plan, std::int32_t i0, std::int32_t i1)
+    : first(i0),
+      end(i1),
+      fractions(plan.fractions.get() + i0),
+      rests(plan.rests.get() + i0),
+      left_columns(plan.left_columns.get() + i0),
+      right_columns(plan.right_columns.get() + i0),
+      group_columns(plan.group_columns != 0 && i0 % plan.group_columns == 0 ? plan.group_columns : 0) {
+    if (group_columns != 0) {
+        window_first = plan.window_first.get() + i0 / group_columns;
+        picks = plan.picks.get() + 2 * i0;
     }
 }
 

@@ -30,29 +30,44 @@ inline double to_double(std::uint8_t byte) { return static_cast<double>(byte); }
 // (-1, 256), where the conversion is defined.
 inline std::uint8_t channel(double value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
 
-// Target columns are worked through in bands of at most band_columns.
+// Where the kernels that expand source rows into planes work through the
+// target columns, in bands of at most band_columns.
 constexpr std::int32_t band_columns = 1024;
 
-// A band's target columns first .. end - 1, each with its source columns,
+// Every interior target column of a rescale, each with its source columns,
 // fraction and 1 - fraction (also alone, for loads of several columns).
 //
-// For kernels that read source rows as they stand, the band's columns also
-// go in groups of group_columns. A group whose source columns lie within a
-// window of 2 * group_columns pixels that fits the row has the window's
-// first column in window_first and, in picks, its columns' I then I + 1
-// relative to the window; any other group has -1 there and absolute columns
-// in picks, to be gathered. The columns beyond the last whole group have
+// For kernels that read source rows as they stand, the columns also go in
+// groups of group_columns. A group whose source columns lie within a window
+// of 2 * group_columns pixels that fits the row has the window's first
+// column in window_first and, in picks, its columns' I then I + 1 relative
+// to the window; any other group has -1 there and absolute columns in
+// picks, to be gathered. The columns beyond the last whole group have
 // neither.
-struct Band {
-    std::int32_t first = 0, end = 0;
+struct ColumnPlan {
     RawArray<double> fractions, rests;
     RawArray<std::int32_t> left_columns, right_columns;  // I and I + 1 of each column
     std::int32_t group_columns = 0;
     RawArray<std::int32_t> window_first, picks;
 
-    // group_columns 0: no groups.
-    bool allocate(std::int32_t group_columns = 0);
-    void plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count);
+    // The new_count - 1 interior columns of old_count; group_columns 0: no
+    // groups. False when memory runs out.
+    bool make(std::int32_t old_count, std::int32_t new_count, std::int32_t group_columns);
+};
+
+// Target columns first .. end - 1 of a plan; its arrays start at column
+// first, and groups too where first is a multiple of the plan's groups.
+struct Band {
+    std::int32_t first = 0, end = 0;
+    const double* fractions = nullptr;
+    const double* rests = nullptr;
+    const std::int32_t* left_columns = nullptr;
+    const std::int32_t* right_columns = nullptr;
+    std::int32_t group_columns = 0;
+    const std::int32_t* window_first = nullptr;
+    const std::int32_t* picks = nullptr;
+
+    Band(const ColumnPlan& plan, std::int32_t i0, std::int32_t i1);
     std::int32_t whole_groups() const { return group_columns == 0 ? 0 : (end - first) / group_columns; }
 };
 
