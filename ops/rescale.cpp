@@ -181,7 +181,8 @@ bool fill_rows(const BmpImage& source, BmpImage& target, int threads) {
     const std::int64_t pixels = static_cast<std::int64_t>(rows) * target.width();
     const std::int64_t most = std::min<std::int64_t>(rows, 1 + pixels / min_pixels_per_thread);
     const auto parts = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, most)));
-    const std::int32_t run = parts == 1 ? rows : std::max<std::int32_t>(1, rows / (parts * runs_per_thread));
+    const std::int64_t run =
+        parts == 1 ? rows : std::max<std::int64_t>(1, rows / (std::int64_t{parts} * runs_per_thread));
     std::atomic<std::int64_t> next{0};
     auto work = [&] {
         RowFiller filler(source, target, kernels);
@@ -191,8 +192,8 @@ bool fill_rows(const BmpImage& source, BmpImage& target, int threads) {
         }
     };
     detail::WorkerGroup workers;
-    for (std::int32_t started = 1; started < parts && workers.start(work); ++started) {
-    }
+    std::int32_t started = 1;
+    while (started < parts && workers.start(work)) ++started;
     work();
     workers.join();
     // A thread without its memory takes no run, so every run taken is filled.

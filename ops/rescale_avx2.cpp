@@ -51,19 +51,22 @@ struct Weights {
 
 // A and B come from the upper row, C and D from the lower one.
 // Red and green: ((B wB + C wC) + D wD) + A wA, truncated.
-__attribute__((target("avx2"))) inline __m128i red_or_green(__m256i top, __m256i bottom, __m256i mask, const Weights& w) {
+__attribute__((target("avx2"))) inline __m128i red_or_green(__m256i top, __m256i bottom, __m256i mask,
+                                                            const Weights& w) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ab.right, w.b), _mm256_mul_pd(cd.left, w.c)),
-                                                      _mm256_mul_pd(cd.right, w.d)),
-                                        _mm256_mul_pd(ab.left, w.a)));
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ab.right, w.b), _mm256_mul_pd(cd.left, w.c)),
+                                    _mm256_mul_pd(cd.right, w.d)),
+                      _mm256_mul_pd(ab.left, w.a)));
 }
 
 // Blue: ((D wD + A wA) + B wB) + C wC, truncated.
 __attribute__((target("avx2"))) inline __m128i blue_sum(__m256i top, __m256i bottom, __m256i mask, const Weights& w) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cd.right, w.d), _mm256_mul_pd(ab.left, w.a)),
-                                                      _mm256_mul_pd(ab.right, w.b)),
-                                        _mm256_mul_pd(cd.left, w.c)));
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cd.right, w.d), _mm256_mul_pd(ab.left, w.a)),
+                                    _mm256_mul_pd(ab.right, w.b)),
+                      _mm256_mul_pd(cd.left, w.c)));
 }
 
 __attribute__((target("avx2"))) void fill_four_columns(Pixel* out, const Band& band, const Pixel* upper,

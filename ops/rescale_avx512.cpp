@@ -53,17 +53,19 @@ struct Weights {
 // Red and green: ((B wB + C wC) + D wD) + A wA, truncated.
 TAMRIK_AVX512 inline __m256i red_or_green(__m512i top, __m512i bottom, __m512i mask, const Weights& w) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(ab.right, w.b), _mm512_mul_pd(cd.left, w.c)),
-                                                      _mm512_mul_pd(cd.right, w.d)),
-                                        _mm512_mul_pd(ab.left, w.a)));
+    return _mm512_cvttpd_epi32(
+        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(ab.right, w.b), _mm512_mul_pd(cd.left, w.c)),
+                                    _mm512_mul_pd(cd.right, w.d)),
+                      _mm512_mul_pd(ab.left, w.a)));
 }
 
 // Blue: ((D wD + A wA) + B wB) + C wC, truncated.
 TAMRIK_AVX512 inline __m256i blue_sum(__m512i top, __m512i bottom, __m512i mask, const Weights& w) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(cd.right, w.d), _mm512_mul_pd(ab.left, w.a)),
-                                                      _mm512_mul_pd(ab.right, w.b)),
-                                        _mm512_mul_pd(cd.left, w.c)));
+    return _mm512_cvttpd_epi32(
+        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(cd.right, w.d), _mm512_mul_pd(ab.left, w.a)),
+                                    _mm512_mul_pd(ab.right, w.b)),
+                      _mm512_mul_pd(cd.left, w.c)));
 }
 
 TAMRIK_AVX512 void fill_eight_columns(Pixel* out, const Band& band, const Pixel* upper, const Pixel* lower,

@@ -89,9 +89,9 @@ void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const 
                      r.plane(static_cast<P::Plane>(blue + 2))[k], 0};
     };
     for (std::int32_t k = k0; k < band.end - band.first; ++k) {
-        out[band.first + k] = interior_pixel(pixel(upper, k, P::left_blue), pixel(upper, k, P::right_blue),
-                                             pixel(lower, k, P::left_blue), pixel(lower, k, P::right_blue),
-                                             band.fractions[k], band.rests[k], y.fraction);
+        out[band.first + k] =
+            interior_pixel(pixel(upper, k, P::left_blue), pixel(upper, k, P::right_blue), pixel(lower, k, P::left_blue),
+                           pixel(lower, k, P::right_blue), band.fractions[k], band.rests[k], y.fraction);
     }
 }
 

@@ -111,8 +111,8 @@ TEST_P(RescaleWays, MatchesThePixelByPixelRule) {
     std::mt19937 random(3);
     const std::pair<char, std::int32_t> modes[] = {{'P', 33}, {'P', 100}, {'P', 157}, {'P', 250},
                                                    {'W', 13}, {'H', 7},   {'F', 40},  {'W', 1}};
-    const std::pair<int, int> sizes[] = {{1, 1},  {1, 9},   {9, 1},     {2, 2},   {3, 7},
-                                         {17, 5}, {64, 33}, {100, 120}, {5, 1300}, {1500, 3}, {2101, 4}};
+    const std::pair<int, int> sizes[] = {{1, 1},   {1, 9},     {9, 1},    {2, 2},    {3, 7},   {17, 5},
+                                         {64, 33}, {100, 120}, {5, 1300}, {1500, 3}, {2101, 4}};
     for (auto [w, h] : sizes) {
         BmpImage source;
         source.set_size(w, h);
