@@ -125,6 +125,7 @@ void fill_interior_pairs(Pixel* out, const Band& band, const RowPlanes& upper, c
 // straight from its source rows J (upper) and J + 1 (lower); the band has
 // groups of the kernel's width.
 using FillFromRows = void (*)(Pixel* out, const Band& band, const Pixel* upper, const Pixel* lower, const Sample& y);
+// The same one column at a time, for the band's columns from band.first + k0.
 void fill_columns_from_rows(std::int32_t k0, Pixel* out, const Band& band, const Pixel* upper, const Pixel* lower,
                             const Sample& y);
 
