@@ -95,26 +95,37 @@ bool is_bgra(const std::uint32_t* m) {
     return m[0] == red_mask_8888 && m[1] == green_mask_8888 && m[2] == blue_mask_8888;
 }
 
+// 2 bits per pixel, a depth of the Windows platforms: the image cannot hold
+// it, so rows are widened to 4 bits with the same indices in place (each
+// buffer holds a 4-bit row) and the image is kept at 4 bits with the file's
+// four colours.
+void widen_two_bit_tile(const RowTile& tile, std::int32_t width) {
+    const std::size_t in_bytes = (static_cast<std::size_t>(width) + 3) / 4;
+    for (std::int32_t k = 0; k < tile.count; ++k) {
+        std::uint8_t* row = tile.buffer + static_cast<std::size_t>(k) * tile.stride;
+        // From the end, so that no byte is overwritten before it is read.
+        for (std::size_t j = in_bytes; j-- > 0;) {
+            const unsigned b = row[j];
+            row[2 * j] = static_cast<std::uint8_t>(((b >> 6) << 4) | ((b >> 4) & 3));
+            row[2 * j + 1] = static_cast<std::uint8_t>((((b >> 2) & 3) << 4) | (b & 3));
+        }
+    }
+}
+
 // The stored rows after the table, in the way the depth and compression
 // want, converted on the threads that `threads` asks for where the image is
-// large enough. Returns the whole rows read, or -1 when memory runs out.
+// large enough. A row counts when its pixel bytes arrived (its padding may
+// be missing). Returns the rows read, or -1 when memory runs out.
 std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFormat& fields, ByteSource& source,
                        int threads) {
     const std::int32_t depth = static_cast<std::int32_t>(h.depth());
-    const std::size_t stored = static_cast<std::size_t>(row_stride(image.width(), depth));
-    const std::size_t pixel_bytes = static_cast<std::size_t>(
+    RowRule rule;
+    rule.stored = static_cast<std::size_t>(row_stride(image.width(), depth));
+    rule.counted = static_cast<std::size_t>(
         (static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
-    StoredRows rows;
-    if (!rows.allocate(depth == 2 ? row_stride(image.width(), 4) : stored, image.height(), h.top_down)) return -1;
-    const TilePlan plan = plan_tiles(requested_threads(threads), rows.stride(), image.height(),
-                                     static_cast<std::uint64_t>(stored) * static_cast<std::uint64_t>(image.height()));
-    const auto read = [&](auto convert) {
-        if (plan.threads >= 2) {
-            const std::int32_t done = read_stored_rows_threaded(source, rows, stored, pixel_bytes, plan, convert);
-            if (done >= 0) return done;
-        }
-        return read_stored_rows(source, rows, stored, pixel_bytes, convert);
-    };
+    rule.slot = depth == 2 ? static_cast<std::size_t>(row_stride(image.width(), 4)) : rule.stored;
+    rule.top_down = h.top_down;
+    const auto read = [&](auto convert) { return read_stored_rows(source, rule, image.height(), threads, convert).rows; };
     if (depth == 2) {
         return read([&](const RowTile& tile) {
             widen_two_bit_tile(tile, image.width());

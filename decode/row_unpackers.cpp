@@ -97,20 +97,11 @@ void unpack_tile_opaque(BmpImage& image, std::int32_t depth, const RowTile& tile
     unpack_at_depth(image, depth, tile, Alpha::opaque);
 }
 
-void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile, const std::int32_t* words,
-                    std::uint16_t& last) {
-    const std::int32_t width = image.width();
-    // Rows are converted in file order, so that a pixel without a word of its
-    // own takes the last word before it.
-    for (std::int32_t s = 0; s < tile.count; ++s) {
-        const std::uint8_t* in = tile.buffer + static_cast<std::size_t>(s) * tile.stride;
-        Pixel* pixels = image.row(tile.first + tile.count - 1 - s);
-        const std::int32_t present = words[s];
-        for (std::int32_t i = 0; i < present; ++i)
-            pixels[i] = format.pixel(get_le16(in + 2 * static_cast<std::size_t>(i)));
-        if (present > 0) last = get_le16(in + 2 * static_cast<std::size_t>(present - 1));
-        std::fill(pixels + present, pixels + width, format.pixel(last));
-    }
+void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile) {
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    for_each_tile_row(image, tile, [&](Pixel* pixels, std::int32_t, const std::uint8_t* in) {
+        for (std::size_t i = 0; i < width; ++i) pixels[i] = format.pixel(get_le16(in + 2 * i));
+    });
 }
 
 bool unpack_row_32(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {

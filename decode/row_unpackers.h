@@ -29,11 +29,7 @@ struct WordFormat {
     Pixel pixel(std::uint16_t word) const { return Pixel{blue.value(word), green.value(word), red.value(word), 0}; }
 };
 
-// Unpacks a tile of 16-bit rows, row k of the buffers holding words[k]
-// whole words (fewer than the width only where the file ended). A pixel
-// without a word of its own takes the last word before it in file order,
-// held in `last` from tile to tile; `last` is left at the tile's last word.
-void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile, const std::int32_t* words,
-                    std::uint16_t& last);
+// Unpacks a tile of whole 16-bit rows.
+void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile);
 
 }  // namespace tamrik

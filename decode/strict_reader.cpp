@@ -3,18 +3,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "format/bmp_layout.h"
 #include "format/byte_order.h"
 #include "decode/header_parser.h"
 #include "decode/read_rules.h"
 #include "decode/refusals.h"
-#include "format/row_tile.h"
 #include "decode/row_unpackers.h"
+#include "decode/stored_rows.h"
 #include "decode/strict_reader.h"
-#include "format/tile_pipeline.h"
-#include "support/allocation.h"
+#include "format/row_tile.h"
 #include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
 
@@ -143,175 +141,47 @@ WordFormat read_masks(const Headers& h, ByteSource& source) {
                       {masks[2], mask_shift(masks[2])}};
 }
 
-// The buffers of one tile of stored rows.
-struct TileBuffer {
-    RawArray<std::uint8_t> bytes;
-    std::size_t row_bytes = 0;
-    std::size_t stride = 0;
-    std::int32_t rows = 0;
-
-    // Rows are handed on with 32-bit lengths, so a longer row counts as
-    // memory that cannot be had.
-    bool allocate(std::uint64_t row_length, std::int32_t height) {
-        if (row_length > 0x7FFFFFFF) return false;
-        row_bytes = static_cast<std::size_t>(row_length);
-        stride = row_bytes + row_slack;
-        rows = rows_per_tile(stride, height);
-        bytes = allocate_array<std::uint8_t>(static_cast<std::size_t>(rows) * stride);
-        return bytes != nullptr;
+// 16-bit pixels the file does not supply take the pixel of the last word
+// it did supply in file order, or of word 0 before any: in the row it cut
+// short (kept by the rule, its missing bytes zero) from its first missing
+// word on, and in every row after it.
+void fill_past_end_16(BmpImage& image, const WordFormat& format, const RowsRead& read) {
+    if (!read.cut) return;
+    const std::int32_t width = image.width();
+    const std::int32_t cut_row = image.height() - read.rows;
+    const auto present =
+        static_cast<std::int32_t>(std::min<std::size_t>(read.cut_bytes / 2, static_cast<std::size_t>(width)));
+    Pixel last = format.pixel(0);
+    if (present > 0) {
+        last = image.row(cut_row)[present - 1];
+    } else if (cut_row + 1 < image.height()) {
+        last = image.row(cut_row + 1)[width - 1];
     }
-    std::uint8_t* slot(std::int32_t k) const { return bytes.get() + static_cast<std::size_t>(k) * stride; }
-};
-
-// Rows 0 .. last, which the file did not supply.
-void fill_rows(BmpImage& image, std::int32_t last, Pixel pixel) {
-    if (last < 0) return;
-    std::fill_n(image.row(0), static_cast<std::size_t>(last + 1) * static_cast<std::size_t>(image.width()), pixel);
+    std::fill(image.row(cut_row) + present, image.row(cut_row) + width, last);
+    fill_unread_rows(image, false, read.rows, last);
 }
 
-// Rows read on the caller's thread in file order and unpacked on
-// plan.threads (two or more) threads, as read_rows does, or with words (16
-// bits) as read_16_bit_rows does. False, having read nothing, without the
-// memory for the slots.
-class ThreadedRows {
-public:
-    ThreadedRows(BmpImage& image, ByteSource& source, std::size_t row_bytes, const TilePlan& plan,
-                 const WordFormat* words = nullptr)
-        : image_(image),
-          source_(source),
-          row_bytes_(row_bytes),
-          stride_(row_bytes + row_slack),
-          plan_(plan),
-          tiles_((image.height() + plan.rows - 1) / plan.rows),
-          format_(words) {}
-
-    bool run() {
-        const std::size_t tile_bytes = static_cast<std::size_t>(plan_.rows) * stride_;
-        if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan_.slots) return false;
-        bytes_ = allocate_array<std::uint8_t>(plan_.slots * tile_bytes);
-        read_ = allocate_array<std::int32_t>(plan_.slots);
-        if (format_) {
-            words_ = allocate_array<std::int32_t>(plan_.slots * static_cast<std::size_t>(plan_.rows));
-            before_ = allocate_array<std::uint16_t>(plan_.slots);
-            if (!words_ || !before_) return false;
-        }
-        if (!bytes_ || !read_) return false;
-        if (TilePipeline::run(tile_work<true>(*this), tiles_, plan_.slots, plan_.threads) ==
-            TilePipeline::Outcome::not_run) {
-            return false;
-        }
-        fill_rows(image_, unread_top_, format_ ? format_->pixel(last_) : white_pixel);
+// The rows from the source's position, bottom row first: a row counts once
+// all its bytes arrived, padding included. Of 1 to 32 bits but 16, the
+// rows from the one cut short on stay white; of 16 bits, see
+// fill_past_end_16. False without the memory for the rows.
+bool read_rows(BmpImage& image, const WordFormat* words, ByteSource& source, int threads) {
+    RowRule rule;
+    rule.stored = static_cast<std::size_t>(row_stride(image.width(), image.bit_depth()));
+    rule.counted = rule.stored;
+    rule.slot = rule.stored;
+    rule.keep_cut_row = words != nullptr;
+    const auto read = [&](auto convert) { return read_stored_rows(source, rule, image.height(), threads, convert); };
+    if (words == nullptr) {
+        const RowsRead done = read([&](const RowTile& tile) { unpack_tile(image, tile); });
+        if (done.rows < 0) return false;
+        fill_unread_rows(image, false, done.rows, white_pixel);
         return true;
     }
-
-    // 16 bits: a row cut short counts with the words it has, and the last
-    // word read so far is carried from tile to tile in file order.
-    bool fill(std::int32_t n, std::size_t slot) {
-        const RowTile tile = tile_of(n, slot);
-        std::int32_t rows = 0;
-        bool cut = false;
-        while (rows < tile.count && !cut) {
-            std::uint8_t* row = tile.buffer + static_cast<std::size_t>(rows) * stride_;
-            const std::size_t got = source_.read(row, row_bytes_);
-            cut = got < row_bytes_;
-            if (!format_) {
-                rows += cut ? 0 : 1;
-                continue;
-            }
-            const auto words =
-                static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image_.width())));
-            if (rows == 0) before_[slot] = last_;
-            words_[slot * static_cast<std::size_t>(plan_.rows) + static_cast<std::size_t>(rows)] = words;
-            if (words > 0) last_ = get_le16(row + 2 * static_cast<std::size_t>(words - 1));
-            ++rows;
-        }
-        read_[slot] = rows;
-        if (!cut) return true;
-        unread_top_ = tile.first + tile.count - 1 - rows;
-        return false;
-    }
-
-    void make_tiles(TilePipeline& pipeline) {
-        std::int32_t n = 0;
-        std::size_t slot = 0;
-        while (pipeline.next(n, slot)) {
-            const RowTile tile = tile_of(n, slot);
-            const std::int32_t rows = read_[slot];
-            const RowTile part{tile.buffer, stride_, tile.first + tile.count - rows, rows};
-            if (rows > 0 && format_) {
-                std::uint16_t last = before_[slot];
-                unpack_tile_16(image_, *format_, part, words_.get() + slot * static_cast<std::size_t>(plan_.rows),
-                               last);
-            } else if (rows > 0) {
-                unpack_tile(image_, part);
-            }
-            pipeline.made(n, slot);
-        }
-    }
-
-    bool hand_over(std::int32_t, std::size_t) { return true; }
-
-private:
-    // Tile n in file order: rows aligned as read_rows takes them.
-    RowTile tile_of(std::int32_t n, std::size_t slot) const {
-        const std::int32_t first = (tiles_ - 1 - n) * plan_.rows;
-        return RowTile{bytes_.get() + slot * static_cast<std::size_t>(plan_.rows) * stride_, stride_, first,
-                       std::min(plan_.rows, image_.height() - first)};
-    }
-
-    BmpImage& image_;
-    ByteSource& source_;
-    const std::size_t row_bytes_;
-    const std::size_t stride_;
-    const TilePlan plan_;
-    const std::int32_t tiles_;
-    const WordFormat* format_;
-    RawArray<std::uint8_t> bytes_;
-    RawArray<std::int32_t> read_;     // per slot: the rows read (whole ones but at 16 bits)
-    RawArray<std::int32_t> words_;    // 16 bits, per slot and row: the words that arrived
-    RawArray<std::uint16_t> before_;  // 16 bits, per slot: the last word before its tile
-    std::uint16_t last_ = 0;
-    std::int32_t unread_top_ = -1;
-};
-
-// Rows of 1, 4, 8, 24 and 32 bits, bottom row first, until one is cut
-// short; the rows above it stay white.
-void read_rows(BmpImage& image, const TileBuffer& tiles, ByteSource& source) {
-    std::int32_t top = image.height() - 1;
-    while (top >= 0) {
-        const std::int32_t first = top / tiles.rows * tiles.rows;
-        std::int32_t whole = 0;
-        while (whole < top - first + 1 && source.read(tiles.slot(whole), tiles.row_bytes) == tiles.row_bytes) ++whole;
-        if (whole > 0) unpack_tile(image, RowTile{tiles.bytes.get(), tiles.stride, top - whole + 1, whole});
-        const bool cut = whole < top - first + 1;
-        top -= whole;
-        if (cut) break;
-    }
-    fill_rows(image, top, white_pixel);
-}
-
-// 16-bit rows: every pixel is converted, also past the end of the file,
-// where the last word read stands in for the missing ones (and black
-// before any word has arrived).
-void read_16_bit_rows(BmpImage& image, const WordFormat& format, const TileBuffer& tiles, ByteSource& source) {
-    std::uint16_t last = 0;
-    std::int32_t words[256];
-    std::int32_t top = image.height() - 1;
-    while (top >= 0) {
-        const std::int32_t first = top / tiles.rows * tiles.rows;
-        std::int32_t rows = 0;
-        bool cut = false;
-        while (rows < top - first + 1 && !cut) {
-            const std::size_t got = source.read(tiles.slot(rows), tiles.row_bytes);
-            cut = got < tiles.row_bytes;
-            words[rows++] =
-                static_cast<std::int32_t>(std::min<std::size_t>(got / 2, static_cast<std::size_t>(image.width())));
-        }
-        unpack_tile_16(image, format, RowTile{tiles.bytes.get(), tiles.stride, top - rows + 1, rows}, words, last);
-        top -= rows;
-        if (cut) break;
-    }
-    fill_rows(image, top, format.pixel(last));
+    const RowsRead done = read([&](const RowTile& tile) { unpack_tile_16(image, *words, tile); });
+    if (done.rows < 0) return false;
+    fill_past_end_16(image, *words, done);
+    return true;
 }
 
 }  // namespace
@@ -331,29 +201,20 @@ Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& optio
     image.set_bit_depth(h.info.biBitCount);
     // Every pixel is set below: from the file, or white (16 bits: the last
     // word) where the file ends.
-    TileBuffer tiles;
-    if (!image.set_size_for_overwrite(h.info.biWidth, h.info.biHeight) ||
-        !tiles.allocate(row_stride(image.width(), image.bit_depth()), image.height())) {
-        return refuse(image, Status::out_of_memory);
-    }
-    const TilePlan plan =
-        plan_tiles(requested_threads(options.threads), tiles.stride, image.height(),
-                   static_cast<std::uint64_t>(tiles.row_bytes) * static_cast<std::uint64_t>(image.height()));
+    if (!image.set_size_for_overwrite(h.info.biWidth, h.info.biHeight)) return refuse(image, Status::out_of_memory);
+    bool rows_read = false;
     if (image.bit_depth() == 16) {
         const WordFormat format = read_masks(h, source);
-        if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan, &format).run()) {
-            read_16_bit_rows(image, format, tiles, source);
-        }
+        rows_read = read_rows(image, &format, source, options.threads);
     } else {
         if (image.has_color_table()) {
             read_color_table(image, h, source);
         } else {
             source.skip(at_least_zero(as_int32(h.file.bfOffBits) - std::int64_t{headers_size}));
         }
-        if (plan.threads < 2 || !ThreadedRows(image, source, tiles.row_bytes, plan).run()) {
-            read_rows(image, tiles, source);
-        }
+        rows_read = read_rows(image, nullptr, source, options.threads);
     }
+    if (!rows_read) return refuse(image, Status::out_of_memory);
     // The fourth bytes of 32-bit pixels and of colour-table entries are
     // stored, but as in every BI_RGB file they carry no alpha.
     return source.ended() ? Status::truncated : Status::ok;

@@ -26,8 +26,9 @@ expect 1 "library without VEC2BMP" -- "$cli" --module libm.so.6 "$src/examples/s
 expect 1 "output in a missing folder" -- "$cli" "$src/examples/signature.pts" "$work/no/such/out.bmp"
 mkdir "$work/folder"
 expect 1 "a folder as the output" -- "$cli" "$src/examples/signature.pts" "$work/folder"
-if [ -w /dev/full ]; then
-    expect 1 "a full device as the output" -- "$cli" "$src/examples/signature.pts" /dev/full
+# A full device of the test's own, where device nodes can be made.
+if mknod "$work/full" c 1 7 2>/dev/null && [ -w "$work/full" ]; then
+    expect 1 "a full device as the output" -- "$cli" "$src/examples/signature.pts" "$work/full"
 fi
 grep -q "no picture was written" "$work/stderr" || { echo "FAIL: no message for an output not written"; failures=$((failures + 1)); }
 

@@ -22,43 +22,12 @@ using tamrik::BmpImage;
 using tamrik::Pixel;
 using tamrik::Status;
 using tamrik_test::BmpFixture;
+using tamrik_test::build;
+using tamrik_test::FileFields;
+using tamrik_test::rle8;
 using tamrik_test::Bytes;
 using tamrik_test::put16;
 using tamrik_test::put32;
-
-// A Windows file: file header, info header of info_size bytes, 40 or more
-// (the fields after the first 40 zero, masks of a longer header at 40..55),
-// then the masks that follow a 40-byte header, the table and the pixel data.
-struct FileFields {
-    std::uint32_t info_size = 40;
-    std::int32_t width = 1, height = 1;
-    std::uint16_t bits = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t colors_used = 0;
-    std::vector<std::uint32_t> masks;  // after a 40-byte header
-    std::vector<std::uint32_t> table;  // entries as 0x00RRGGBB
-    Bytes data;
-};
-
-Bytes build(const FileFields& s) {
-    BmpFixture f;
-    f.info_size = s.info_size;
-    f.width = s.width;
-    f.height = s.height;
-    f.bit_count = s.bits;
-    f.compression = s.compression;
-    f.size_image = static_cast<std::uint32_t>(s.data.size());
-    f.x_pels = f.y_pels = 2835;
-    f.colors_used = s.colors_used;
-    // The rest of a longer info header, zero; then the masks and the table.
-    f.payload.assign(s.info_size - 40, 0);
-    for (const std::uint32_t m : s.masks) put32(f.payload, m);
-    for (const std::uint32_t e : s.table) put32(f.payload, e);
-    f.off_bits = 54 + static_cast<std::uint32_t>(f.payload.size());
-    f.file_size = f.off_bits + static_cast<std::uint32_t>(s.data.size());
-    f.payload.insert(f.payload.end(), s.data.begin(), s.data.end());
-    return f.bytes();
-}
 
 // An OS/2 1.x file: 12-byte header, 3-byte table entries.
 Bytes os2_file(std::uint16_t width, std::uint16_t height, std::uint16_t bits, const std::vector<std::uint32_t>& table,
@@ -87,18 +56,6 @@ Bytes repeat(const Bytes& unit, std::size_t times) {
     Bytes out;
     for (std::size_t k = 0; k < times; ++k) out.insert(out.end(), unit.begin(), unit.end());
     return out;
-}
-
-FileFields rle8(std::int32_t w, std::int32_t h, Bytes data) {
-    FileFields s;
-    s.width = w;
-    s.height = h;
-    s.bits = 8;
-    s.compression = 1;
-    s.colors_used = 3;
-    s.table = {0x102030, 0xFF0000, 0x00FF00};
-    s.data = std::move(data);
-    return s;
 }
 
 FileFields masks16(std::vector<std::uint32_t> masks, Bytes data) {

@@ -112,7 +112,10 @@ TEST_F(Module, UnwritableOutputStillReturns999) {
     EXPECT_EQ(convert(in.c_str(), nullptr), 999);
     EXPECT_EQ(convert(in.c_str(), u16(dir.file("no/such/folder/out.bmp")).c_str()), 999);
     EXPECT_EQ(convert(in.c_str(), u16(dir.path()).c_str()), 999);
-    EXPECT_EQ(convert(in.c_str(), u16("/dev/full").c_str()), 999);
+    const std::string device = full_device(dir);
+    if (!device.empty()) {
+        EXPECT_EQ(convert(in.c_str(), u16(device).c_str()), 999);
+    }
     EXPECT_EQ(convert(nullptr, nullptr), 999);
     EXPECT_FALSE(file_exists(dir.file("no")));
 }

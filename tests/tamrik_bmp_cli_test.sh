@@ -243,7 +243,11 @@ expect 0 "convert through a symbolic link" -- "$tool" convert --depth 24 "$sig" 
 [ "$(wc -c <"$work/same.bmp")" -eq $((54 + 255 * 720)) ] || fail "the linked file was not written"
 mkdir "$work/folder.bmp"
 expect 1 "output onto a folder" -- "$tool" convert "$sig" "$work/folder.bmp"
-has stderr "tamrik-bmp: $work/folder.bmp: cannot open the file: "
-has stderr "(is a folder)"
+has stderr "tamrik-bmp: $work/folder.bmp: cannot open the file: is a folder"
+if mknod "$work/full" c 1 7 2>/dev/null && [ -w "$work/full" ]; then
+    expect 1 "output onto a full device" -- "$tool" convert "$sig" "$work/full"
+    has stderr "tamrik-bmp: $work/full: write failed: no space left on the device"
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "message is not one line"
+fi
 
 [ "$failures" -eq 0 ]

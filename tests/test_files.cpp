@@ -1,6 +1,9 @@
 #include "test_files.h"
 
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 #ifdef _WIN32
 #include <process.h>
 #endif
@@ -59,6 +62,21 @@ void write_bytes(const std::string& path, const Bytes& bytes) {
 bool file_exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+std::string full_device(const TempDir& dir) {
+#ifdef __linux__
+    const std::string path = dir.file("full");
+    if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) return "";
+    if (std::FILE* device = std::fopen(path.c_str(), "wb")) {
+        std::fclose(device);
+        return path;
+    }
+    std::remove(path.c_str());
+#else
+    (void)dir;
+#endif
+    return "";
 }
 
 Bytes hex(const std::string& text) {

@@ -24,6 +24,10 @@ private:
 Bytes read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const Bytes& bytes);
 bool file_exists(const std::string& path);
+// A device like /dev/full (every write fails with ENOSPC) made in the folder,
+// not the system's own; "" where none can be made (not Linux, no right to
+// make device nodes, a folder on a file system that refuses them).
+std::string full_device(const TempDir& dir);
 
 Bytes hex(const std::string& text);  // "42 4D 1E" -> {0x42, 0x4D, 0x1E}
 

@@ -303,11 +303,12 @@ TEST_F(WriteForms, PathFormsTakeAnyFileName) {
 
 // A medium with no room: the rows or the final flush fail.
 TEST_F(WriteForms, FullDeviceIsAFailedWrite) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const std::string device = full_device(dir);
+    if (device.empty()) GTEST_SKIP() << "no full device can be made here";
     for (auto [width, height] : {std::pair{3, 3}, {3000, 300}}) {
         const BmpImage image = picture(width, height, 24, 2);
-        EXPECT_EQ(write_bmp(image, "/dev/full"), Status::write_failed);
-        std::FILE* full = std::fopen("/dev/full", "wb");
+        EXPECT_EQ(write_bmp(image, device.c_str()), Status::write_failed);
+        std::FILE* full = std::fopen(device.c_str(), "wb");
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(write_bmp(image, full), Status::write_failed);
         std::fclose(full);

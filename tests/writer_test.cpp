@@ -173,10 +173,11 @@ TEST_F(Writer, UnopenableTargetsReportFalse) {
 
 // A medium with no room: the rows fail or the final flush fails.
 TEST_F(Writer, FullDeviceReportsFalseAtEveryDepth) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const std::string device = full_device(dir);
+    if (device.empty()) GTEST_SKIP() << "no full device can be made here";
     for (int depth : {1, 4, 8, 16, 24, 32}) {
-        EXPECT_FALSE(sized(3, 3, depth).write_file("/dev/full")) << depth;
-        EXPECT_FALSE(sized(3000, 300, depth).write_file("/dev/full")) << depth;
+        EXPECT_FALSE(sized(3, 3, depth).write_file(device.c_str())) << depth;
+        EXPECT_FALSE(sized(3000, 300, depth).write_file(device.c_str())) << depth;
     }
 }
 
@@ -201,7 +202,8 @@ TEST_F(Writer, StreamGetsTheBytesOfTheFile) {
         EXPECT_EQ(read_bytes(path), expected);
     }
     EXPECT_FALSE(sized(1, 1, 24).write_stream(nullptr));
-    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+    const std::string device = full_device(dir);
+    if (std::FILE* full = device.empty() ? nullptr : std::fopen(device.c_str(), "wb")) {
         EXPECT_FALSE(sized(3, 3, 24).write_stream(full)) << "the flush fails";
         std::fclose(full);
     }

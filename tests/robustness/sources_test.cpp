@@ -69,18 +69,8 @@ std::string difference(const Outcome& expected, Status status, const tamrik::Rea
     return wrong.str();
 }
 
-// A 62-byte header of an 8-bit RLE8 file with two colours.
 Bytes rle8(std::int32_t width, std::int32_t height, const Bytes& data) {
-    BmpFixture f;
-    f.width = width;
-    f.height = height;
-    f.bit_count = 8;
-    f.compression = 1;
-    f.colors_used = 2;
-    f.off_bits = 62;
-    f.payload = hex("10 20 30 00 00 00 FF 00");
-    f.payload.insert(f.payload.end(), data.begin(), data.end());
-    return f.bytes();
+    return tamrik_test::build(tamrik_test::rle8(width, height, data));
 }
 
 Bytes rows_24(std::int32_t width, std::int32_t height, std::size_t bytes) {

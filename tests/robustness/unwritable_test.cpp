@@ -1,5 +1,5 @@
 // Outputs that cannot be written, beyond those of the writer's and the
-// module's own tests (a missing folder, a folder, /dev/full): a read-only
+// module's own tests (a missing folder, a folder, a full device): a read-only
 // file, which write_file must report and VEC2BMP survive, both leaving the
 // file as it was; and an image whose file would not fit the header's 32-bit
 // size fields, which write_file must refuse before it opens (so empties)

@@ -17,9 +17,11 @@ std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read) {
 }
 
 std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written) {
+    // The detail names the cause where the library knows it; the system's
+    // own words are given otherwise.
     std::string text = tamrik::describe(status);
+    if (written.detail != nullptr && *written.detail != '\0') return text + ": " + written.detail;
     if (written.system_error != 0) text += ": " + tamrik::system_error_text(written.system_error);
-    if (written.detail != nullptr && *written.detail != '\0') text += std::string(" (") + written.detail + ")";
     return text;
 }
 
