@@ -49,24 +49,22 @@ struct Weights {
     __m256d a, b, c, d;
 };
 
-// A and B come from the upper row, C and D from the lower one.
-// Red and green: ((B wB + C wC) + D wD) + A wA, truncated.
-__attribute__((target("avx2"))) inline __m128i red_or_green(__m256i top, __m256i bottom, __m256i mask,
-                                                            const Weights& w) {
-    const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
+// ((p0 w0 + p1 w1) + p2 w2) + p3 w3, truncated.
+__attribute__((target("avx2"))) inline __m128i truncated_sum(__m256d p0, __m256d w0, __m256d p1, __m256d w1, __m256d p2,
+                                                             __m256d w2, __m256d p3, __m256d w3) {
     return _mm256_cvttpd_epi32(
-        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ab.right, w.b), _mm256_mul_pd(cd.left, w.c)),
-                                    _mm256_mul_pd(cd.right, w.d)),
-                      _mm256_mul_pd(ab.left, w.a)));
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(p0, w0), _mm256_mul_pd(p1, w1)), _mm256_mul_pd(p2, w2)),
+                      _mm256_mul_pd(p3, w3)));
 }
 
-// Blue: ((D wD + A wA) + B wB) + C wC, truncated.
-__attribute__((target("avx2"))) inline __m128i blue_sum(__m256i top, __m256i bottom, __m256i mask, const Weights& w) {
+// The channel of mask, A and B from the upper row, C and D from the lower
+// one. Red and green: ((B wB + C wC) + D wD) + A wA; blue:
+// ((D wD + A wA) + B wB) + C wC.
+__attribute__((target("avx2"))) inline __m128i channel_sum(__m256i top, __m256i bottom, __m256i mask, const Weights& w,
+                                                           bool blue) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm256_cvttpd_epi32(
-        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cd.right, w.d), _mm256_mul_pd(ab.left, w.a)),
-                                    _mm256_mul_pd(ab.right, w.b)),
-                      _mm256_mul_pd(cd.left, w.c)));
+    return blue ? truncated_sum(cd.right, w.d, ab.left, w.a, ab.right, w.b, cd.left, w.c)
+                : truncated_sum(ab.right, w.b, cd.left, w.c, cd.right, w.d, ab.left, w.a);
 }
 
 __attribute__((target("avx2"))) void fill_four_columns(Pixel* out, const Band& band, const Pixel* upper,
@@ -83,8 +81,9 @@ __attribute__((target("avx2"))) void fill_four_columns(Pixel* out, const Band& b
                       wc = _mm256_sub_pd(v, uv), wd = uv;
         const __m256i top = neighbours(upper, band, g), bottom = neighbours(lower, band, g);
         const Weights w{wa, wb, wc, wd};
-        const __m128i red = red_or_green(top, bottom, red_bytes, w), green = red_or_green(top, bottom, green_bytes, w);
-        const __m128i blue = blue_sum(top, bottom, blue_bytes, w);
+        const __m128i red = channel_sum(top, bottom, red_bytes, w, false),
+                      green = channel_sum(top, bottom, green_bytes, w, false);
+        const __m128i blue = channel_sum(top, bottom, blue_bytes, w, true);
         // Each sum lies in (-1, 256), so each truncation is its own low byte.
         const __m128i pixels = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + band.first + k), pixels);

@@ -49,23 +49,21 @@ struct Weights {
     __m512d a, b, c, d;
 };
 
-// A and B come from the upper row, C and D from the lower one.
-// Red and green: ((B wB + C wC) + D wD) + A wA, truncated.
-TAMRIK_AVX512 inline __m256i red_or_green(__m512i top, __m512i bottom, __m512i mask, const Weights& w) {
-    const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
+// ((p0 w0 + p1 w1) + p2 w2) + p3 w3, truncated.
+TAMRIK_AVX512 inline __m256i truncated_sum(__m512d p0, __m512d w0, __m512d p1, __m512d w1, __m512d p2, __m512d w2,
+                                           __m512d p3, __m512d w3) {
     return _mm512_cvttpd_epi32(
-        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(ab.right, w.b), _mm512_mul_pd(cd.left, w.c)),
-                                    _mm512_mul_pd(cd.right, w.d)),
-                      _mm512_mul_pd(ab.left, w.a)));
+        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(p0, w0), _mm512_mul_pd(p1, w1)), _mm512_mul_pd(p2, w2)),
+                      _mm512_mul_pd(p3, w3)));
 }
 
-// Blue: ((D wD + A wA) + B wB) + C wC, truncated.
-TAMRIK_AVX512 inline __m256i blue_sum(__m512i top, __m512i bottom, __m512i mask, const Weights& w) {
+// The channel of mask, A and B from the upper row, C and D from the lower
+// one. Red and green: ((B wB + C wC) + D wD) + A wA; blue:
+// ((D wD + A wA) + B wB) + C wC.
+TAMRIK_AVX512 inline __m256i channel_sum(__m512i top, __m512i bottom, __m512i mask, const Weights& w, bool blue) {
     const Sides ab = channel_of(top, mask), cd = channel_of(bottom, mask);
-    return _mm512_cvttpd_epi32(
-        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(cd.right, w.d), _mm512_mul_pd(ab.left, w.a)),
-                                    _mm512_mul_pd(ab.right, w.b)),
-                      _mm512_mul_pd(cd.left, w.c)));
+    return blue ? truncated_sum(cd.right, w.d, ab.left, w.a, ab.right, w.b, cd.left, w.c)
+                : truncated_sum(ab.right, w.b, cd.left, w.c, cd.right, w.d, ab.left, w.a);
 }
 
 TAMRIK_AVX512 void fill_eight_columns(Pixel* out, const Band& band, const Pixel* upper, const Pixel* lower,
@@ -86,8 +84,9 @@ TAMRIK_AVX512 void fill_eight_columns(Pixel* out, const Band& band, const Pixel*
                       wc = _mm512_sub_pd(v, uv), wd = uv;
         const __m512i top = neighbours(upper, band, g), bottom = neighbours(lower, band, g);
         const Weights w{wa, wb, wc, wd};
-        const __m256i red = red_or_green(top, bottom, red_bytes, w), green = red_or_green(top, bottom, green_bytes, w);
-        const __m256i blue = blue_sum(top, bottom, blue_bytes, w);
+        const __m256i red = channel_sum(top, bottom, red_bytes, w, false),
+                      green = channel_sum(top, bottom, green_bytes, w, false);
+        const __m256i blue = channel_sum(top, bottom, blue_bytes, w, true);
         // Each sum lies in (-1, 256), so each truncation is its own low byte.
         const __m256i pixels =
             _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)), _mm256_slli_epi32(red, 16));
