@@ -7,14 +7,17 @@
 namespace tamrik::detail {
 
 // Smaller tiles than one thread takes, so that every thread gets several,
-// but not so small that a tile is too short to pay; two slots a thread
-// let the threads work ahead of the caller's. The slots together stay
-// within slots_budget, the rows of a very wide image then coming in shorter
-// tiles.
+// but not so small that a tile is too short to pay: a tile handed to
+// another thread may be up to four times the tile of one thread (up to
+// 1 MiB, a second-level cache), since waking a thread costs about as much
+// as converting 256 KiB of rows at memory speed. Two slots a thread let the
+// threads work ahead of the caller's. The slots together stay within
+// slots_budget, the rows of a very wide image then coming in shorter tiles.
 TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::uint64_t image_bytes) {
     constexpr std::uint64_t min_bytes_per_thread = 128 * 1024;
     constexpr std::int32_t tiles_per_thread = 4;
     constexpr std::int32_t min_tile_rows = 16;
+    constexpr std::int32_t shared_tile_factor = 4;
     constexpr std::uint64_t slots_budget = std::uint64_t{32} << 20;
     TilePlan plan;
     const auto most = static_cast<std::int32_t>(
@@ -22,7 +25,7 @@ TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::u
                                  static_cast<std::uint64_t>(height)}));
     if (most < 2) return plan;
     const std::int32_t even_rows = height / (tiles_per_thread * most);
-    std::int32_t rows = std::min(rows_per_tile(stride, height), std::max(min_tile_rows, even_rows));
+    std::int32_t rows = std::min(shared_tile_factor * rows_per_tile(stride, height), std::max(min_tile_rows, even_rows));
     const std::uint64_t budget_rows = slots_budget / (2 * static_cast<std::uint64_t>(most) * stride);
     rows = static_cast<std::int32_t>(std::clamp<std::uint64_t>(budget_rows, 1, static_cast<std::uint64_t>(rows)));
     const std::int32_t tiles = (height + rows - 1) / rows;
@@ -35,6 +38,14 @@ TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::u
 
 #if TAMRIK_HAS_THREADS
 
+// Each change wakes only a thread that can go on from it: the caller when
+// the tile it hands over next is made, a worker when there is a tile to
+// take. Waking every thread for every tile costs more than converting a
+// tile of rows at memory speed.
+void TilePipeline::wake_worker() {
+    if (idle_workers_ > 0) workers_.notify_one();
+}
+
 void TilePipeline::hand_over_ready(std::unique_lock<std::mutex>& lock) {
     while (!stopped_ && handed_over_ < tiles_) {
         const std::size_t slot = static_cast<std::size_t>(handed_over_) % slots_;
@@ -45,8 +56,12 @@ void TilePipeline::hand_over_ready(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         ready_[slot] = -1;
         ++handed_over_;
-        if (!ok) stopped_ = true;
-        changed_.notify_all();
+        if (!ok) {
+            stopped_ = true;
+            workers_.notify_all();
+        } else if (work_.fill == nullptr) {
+            wake_worker();  // the slot is free for the next tile
+        }
     }
 }
 
@@ -57,8 +72,12 @@ void TilePipeline::fill_free(std::unique_lock<std::mutex>& lock) {
         const bool more = work_.fill(work_.context, tile, static_cast<std::size_t>(tile) % slots_);
         lock.lock();
         ++filled_;
-        if (!more) tiles_ = filled_;
-        changed_.notify_all();
+        if (more) {
+            wake_worker();
+        } else {
+            tiles_ = filled_;
+            workers_.notify_all();  // the last tile to take, and then none
+        }
     }
 }
 
@@ -75,16 +94,29 @@ bool TilePipeline::next(std::int32_t& tile, std::size_t& slot) {
         if (taken_ < filled_ && static_cast<std::size_t>(taken_ - handed_over_) < slots_) {
             tile = taken_++;
             slot = static_cast<std::size_t>(tile) % slots_;
+            if (taken_ == tiles_) workers_.notify_all();  // none is left to take
             return true;
         }
-        changed_.wait(lock);
+        wait(lock, caller);
     }
 }
 
 void TilePipeline::made(std::int32_t tile, std::size_t slot) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ready_[slot] = tile;
-    changed_.notify_all();
+    if (caller_waits_ && tile == handed_over_) caller_wakes_.notify_one();
+}
+
+void TilePipeline::wait(std::unique_lock<std::mutex>& lock, bool caller) {
+    if (caller) {
+        caller_waits_ = true;
+        caller_wakes_.wait(lock);
+        caller_waits_ = false;
+    } else {
+        ++idle_workers_;
+        workers_.wait(lock);
+        --idle_workers_;
+    }
 }
 
 void TilePipeline::finish() {
@@ -92,7 +124,7 @@ void TilePipeline::finish() {
     for (;;) {
         hand_over_ready(lock);
         if (stopped_ || handed_over_ == tiles_) return;
-        changed_.wait(lock);
+        wait(lock, true);
     }
 }
 

@@ -83,6 +83,9 @@ private:
     // each fill.
     void fill_free(std::unique_lock<std::mutex>& lock);
     void finish();
+    void wake_worker();
+    // With lock held: waits for a change the caller (or a worker) can use.
+    void wait(std::unique_lock<std::mutex>& lock, bool caller);
 
     const TileWork work_;
     std::int32_t tiles_;
@@ -95,7 +98,10 @@ private:
     std::int32_t handed_over_ = 0;
     bool stopped_ = false;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable caller_wakes_;
+    std::condition_variable workers_;
+    bool caller_waits_ = false;
+    int idle_workers_ = 0;
     const std::thread::id caller_ = std::this_thread::get_id();
 #endif
 };
