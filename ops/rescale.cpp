@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <atomic>
-#include <memory>
-#include <new>
-#include <vector>
 
 #include "support/allocation.h"
 #include "support/threads.h"
@@ -74,89 +71,133 @@ Pixel blend_two(Pixel p0, Pixel p1, double t, double rest) {
 
 std::atomic<detail::RescalePath> forced_path{detail::RescalePath::best};
 
+// Either a kernel that reads source rows as they stand, or one that fills
+// from rows expanded into planes.
 struct Kernels {
+    detail::RowKernel from_rows;
     detail::ExpandRow expand;
     detail::FillInterior fill;
 };
 
 Kernels chosen_kernels() {
-    const Kernels avx2{detail::expand_row_avx2(), detail::fill_interior_avx2()};
+    const Kernels planes{{nullptr, 0}, detail::expand_row, detail::fill_interior_pairs};
+    const Kernels avx512{detail::fill_from_rows_avx512(), nullptr, nullptr};
+    const Kernels avx2{detail::fill_from_rows_avx2(), nullptr, nullptr};
     switch (forced_path.load(std::memory_order_relaxed)) {
+        case detail::RescalePath::avx512: return avx512;
         case detail::RescalePath::avx2: return avx2;
-        case detail::RescalePath::pairs: return {detail::expand_row, detail::fill_interior_pairs};
-        case detail::RescalePath::scalar: return {detail::expand_row, detail::fill_interior_scalar};
+        case detail::RescalePath::pairs: return planes;
+        case detail::RescalePath::scalar: return {{nullptr, 0}, detail::expand_row, detail::fill_interior_scalar};
         case detail::RescalePath::best: break;
     }
-    return avx2.fill ? avx2 : Kernels{detail::expand_row, detail::fill_interior_pairs};
+    return avx512.from_rows.fill ? avx512 : avx2.from_rows.fill ? avx2 : planes;
 }
 
-// The interior of target rows j0 .. j1 - 1. Target columns go in bands: per
-// band, each source row in use is expanded once (neighbouring target rows
-// mostly share theirs, so the two latest are kept), and the band is filled
-// row by row, the way both images keep their pixels. Every read goes to the
-// source, so neither the order nor the split into row ranges changes a
-// result.
-bool fill_rows(const BmpImage& source, BmpImage& target, std::int32_t j0, std::int32_t j1, const Kernels& kernels) {
-    const std::int32_t ow = source.width(), oh = source.height();
-    const std::int32_t nw = target.width(), nh = target.height();
-    Band band;
-    RowPlanes slots[2];
-    if (!band.allocate() || !slots[0].allocate() || !slots[1].allocate()) return false;
-    for (std::int32_t i0 = 0; i0 < nw - 1; i0 += detail::band_columns) {
-        band.plan(i0, std::min(nw - 1, i0 + detail::band_columns), ow, nw);
-        slots[0].row = slots[1].row = -1;
+// The interior and the last column of target rows j0 .. j1 - 1, row by
+// row, the way both images keep their pixels; with planes, in bands of
+// target columns, each source row in use expanded once per band
+// (neighbouring target rows mostly share theirs, so the two latest are
+// kept). Every read goes to the source, so neither the order nor the split
+// into row ranges changes a result.
+class RowFiller {
+public:
+    RowFiller(const BmpImage& source, BmpImage& target, const Kernels& kernels)
+        : source_(source), target_(target), kernels_(kernels) {}
+
+    bool allocate() {
+        if (target_.width() < 2) return true;
+        if (!plan_.make(source_.width(), target_.width(), kernels_.from_rows.group_columns)) return false;
+        return kernels_.from_rows.fill || (slots_[0].allocate() && slots_[1].allocate());
+    }
+
+    void fill(std::int32_t j0, std::int32_t j1) {
+        const std::int32_t nw = target_.width();
+        if (nw < 2) {
+            for (std::int32_t j = j0; j < j1; ++j) last_column(j, sample_at(j, source_.height(), target_.height()));
+        } else if (kernels_.from_rows.fill) {
+            const Band band(plan_, 0, nw - 1);
+            for (std::int32_t j = j0; j < j1; ++j) {
+                const Sample y = sample_at(j, source_.height(), target_.height());
+                kernels_.from_rows.fill(target_.row(j), band, source_.row(y.whole), source_.row(y.next), y);
+                last_column(j, y);
+            }
+        } else {
+            for (std::int32_t i0 = 0; i0 < nw - 1; i0 += detail::band_columns) {
+                fill_band(Band(plan_, i0, std::min(nw - 1, i0 + detail::band_columns)), j0, j1);
+            }
+        }
+    }
+
+private:
+    // Between source rows of the last source column.
+    void last_column(std::int32_t j, const Sample& y) {
+        const std::int32_t last = source_.width() - 1;
+        target_.row(j)[target_.width() - 1] =
+            blend_two(source_.row(y.whole)[last], source_.row(y.next)[last], y.fraction, y.rest);
+    }
+
+    void fill_band(const Band& band, std::int32_t j0, std::int32_t j1) {
+        slots_[0].row = slots_[1].row = -1;
         // Row r, keeping row keep loaded.
         auto planes = [&](std::int32_t r, std::int32_t keep) -> const RowPlanes& {
-            for (const RowPlanes& slot : slots) {
+            for (const RowPlanes& slot : slots_) {
                 if (slot.row == r) return slot;
             }
-            RowPlanes& free = slots[0].row == keep ? slots[1] : slots[0];
-            kernels.expand(free, source.row(r), band);
+            RowPlanes& free = slots_[0].row == keep ? slots_[1] : slots_[0];
+            kernels_.expand(free, source_.row(r), band);
             free.row = r;
             return free;
         };
+        const bool last_band = band.end == target_.width() - 1;
         for (std::int32_t j = j0; j < j1; ++j) {
-            const Sample y = sample_at(j, oh, nh);
+            const Sample y = sample_at(j, source_.height(), target_.height());
             const RowPlanes& upper = planes(y.whole, y.next);
             const RowPlanes& lower = planes(y.next, y.whole);
-            kernels.fill(target.row(j), band, upper, lower, y);
+            kernels_.fill(target_.row(j), band, upper, lower, y);
+            if (last_band) last_column(j, y);
         }
     }
-    return true;
-}
+
+    const BmpImage& source_;
+    BmpImage& target_;
+    const Kernels& kernels_;
+    detail::ColumnPlan plan_;
+    RowPlanes slots_[2];
+};
 
 constexpr std::int64_t min_pixels_per_thread = std::int64_t{1} << 14;
+// Rows are handed out in runs, about this many for each thread, so that a
+// thread that got slower memory or started late takes fewer.
+constexpr std::int32_t runs_per_thread = 32;
 
-// The interior split into row ranges, one per thread; the caller's thread
-// takes the first. A thread that cannot be started leaves its range to the
-// caller's thread.
-bool fill_interior(const BmpImage& source, BmpImage& target, int threads) {
+// All rows but the last, shared among threads in runs of rows; the caller's
+// thread works too. Runs that no thread takes (none could be started, or
+// get its memory) are left to those that can; false when none can.
+bool fill_rows(const BmpImage& source, BmpImage& target, int threads) {
     const Kernels kernels = chosen_kernels();
     const std::int32_t rows = target.height() - 1;
-    if (rows < 1 || target.width() < 2) return true;
+    if (rows < 1) return true;
     // A thread pays for itself only over enough pixels.
-    const std::int64_t pixels = static_cast<std::int64_t>(rows) * (target.width() - 1);
+    const std::int64_t pixels = static_cast<std::int64_t>(rows) * target.width();
     const std::int64_t most = std::min<std::int64_t>(rows, 1 + pixels / min_pixels_per_thread);
     const auto parts = static_cast<std::int32_t>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, most)));
-    auto range_start = [&](std::int32_t part) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(rows) * part / parts);
+    const std::int64_t run =
+        parts == 1 ? rows : std::max<std::int64_t>(1, rows / (std::int64_t{parts} * runs_per_thread));
+    std::atomic<std::int64_t> next{0};
+    auto work = [&] {
+        RowFiller filler(source, target, kernels);
+        if (!filler.allocate()) return;
+        for (std::int64_t j = next.fetch_add(run); j < rows; j = next.fetch_add(run)) {
+            filler.fill(static_cast<std::int32_t>(j), static_cast<std::int32_t>(std::min<std::int64_t>(rows, j + run)));
+        }
     };
-    std::unique_ptr<bool[]> results(new (std::nothrow) bool[static_cast<std::size_t>(parts)]());
-    if (!results) return fill_rows(source, target, 0, rows, kernels);
     detail::WorkerGroup workers;
     std::int32_t started = 1;
-    while (started < parts && workers.start([&, part = started] {
-        results[part] = fill_rows(source, target, range_start(part), range_start(part + 1), kernels);
-    })) {
-        ++started;
-    }
-    bool ok = fill_rows(source, target, 0, range_start(1), kernels);
-    for (std::int32_t part = started; part < parts; ++part) {
-        ok = fill_rows(source, target, range_start(part), range_start(part + 1), kernels) && ok;
-    }
+    while (started < parts && workers.start(work)) ++started;
+    work();
     workers.join();
-    for (std::int32_t part = 1; part < started; ++part) ok = ok && results[part];
-    return ok;
+    // A thread without its memory takes no run, so every run taken is filled.
+    return next.load(std::memory_order_relaxed) >= rows;
 }
 
 bool interpolate(const BmpImage& source, BmpImage& target, int threads) {
@@ -164,12 +205,7 @@ bool interpolate(const BmpImage& source, BmpImage& target, int threads) {
     const std::int32_t oh = source.height();
     const std::int32_t nw = target.width();
     const std::int32_t nh = target.height();
-    if (!fill_interior(source, target, threads)) return false;
-    // The last column: between source rows of the last source column.
-    for (std::int32_t j = 0; j < nh - 1; ++j) {
-        const Sample y = sample_at(j, oh, nh);
-        target.row(j)[nw - 1] = blend_two(source.row(y.whole)[ow - 1], source.row(y.next)[ow - 1], y.fraction, y.rest);
-    }
+    if (!fill_rows(source, target, threads)) return false;
     // The last row: between source columns of the last source row.
     const Pixel* last = source.row(oh - 1);
     Pixel* out = target.row(nh - 1);
@@ -224,7 +260,8 @@ bool force_rescale_path(RescalePath path) {
 #if !defined(__GNUC__)
     if (path == RescalePath::pairs) return false;
 #endif
-    if (path == RescalePath::avx2 && !fill_interior_avx2()) return false;
+    if (path == RescalePath::avx2 && !fill_from_rows_avx2().fill) return false;
+    if (path == RescalePath::avx512 && !fill_from_rows_avx512().fill) return false;
     forced_path.store(path, std::memory_order_relaxed);
     return true;
 }

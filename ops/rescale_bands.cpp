@@ -12,23 +12,52 @@ Sample sample_at(std::int32_t k, std::int32_t old_count, std::int32_t new_count)
     return {whole, std::min(whole + 1, old_count - 1), fraction, 1.0 - fraction};
 }
 
-bool Band::allocate() {
-    fractions = allocate_array<double>(band_columns);
-    rests = allocate_array<double>(band_columns);
-    left_columns = allocate_array<std::int32_t>(band_columns);
-    right_columns = allocate_array<std::int32_t>(band_columns);
-    return fractions && rests && left_columns && right_columns;
+bool ColumnPlan::make(std::int32_t old_count, std::int32_t new_count, std::int32_t group) {
+    const auto columns = static_cast<std::size_t>(new_count - 1);
+    group_columns = group;
+    fractions = allocate_array<double>(columns);
+    rests = allocate_array<double>(columns);
+    left_columns = allocate_array<std::int32_t>(columns);
+    right_columns = allocate_array<std::int32_t>(columns);
+    if (!fractions || !rests || !left_columns || !right_columns) return false;
+    for (std::int32_t i = 0; i < new_count - 1; ++i) {
+        const Sample x = sample_at(i, old_count, new_count);
+        fractions[i] = x.fraction;
+        rests[i] = x.rest;
+        left_columns[i] = x.whole;
+        right_columns[i] = x.next;
+    }
+    if (group == 0) return true;
+    const std::int32_t groups = (new_count - 1) / group, window = 2 * group;
+    window_first = allocate_array<std::int32_t>(static_cast<std::size_t>(groups) + 1);
+    picks = allocate_array<std::int32_t>(static_cast<std::size_t>(groups) * window + 1);
+    if (!window_first || !picks) return false;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t k = g * group;
+        const std::int32_t start = left_columns[k];
+        const bool fits = right_columns[k + group - 1] - start < window && start + window <= old_count;
+        const std::int32_t base = fits ? start : 0;
+        window_first[g] = fits ? start : -1;
+        std::int32_t* out = picks.get() + g * window;
+        for (std::int32_t c = 0; c < group; ++c) {
+            out[c] = left_columns[k + c] - base;
+            out[group + c] = right_columns[k + c] - base;
+        }
+    }
+    return true;
 }
 
-void Band::plan(std::int32_t i0, std::int32_t i1, std::int32_t old_count, std::int32_t new_count) {
-    first = i0;
-    end = i1;
-    for (std::int32_t i = i0; i < i1; ++i) {
-        const Sample x = sample_at(i, old_count, new_count);
-        fractions[i - i0] = x.fraction;
-        rests[i - i0] = x.rest;
-        left_columns[i - i0] = x.whole;
-        right_columns[i - i0] = x.next;
+Band::Band(const ColumnPlan& plan, std::int32_t i0, std::int32_t i1)
+    : first(i0),
+      end(i1),
+      fractions(plan.fractions.get() + i0),
+      rests(plan.rests.get() + i0),
+      left_columns(plan.left_columns.get() + i0),
+      right_columns(plan.right_columns.get() + i0),
+      group_columns(plan.group_columns != 0 && i0 % plan.group_columns == 0 ? plan.group_columns : 0) {
+    if (group_columns != 0) {
+        window_first = plan.window_first.get() + i0 / group_columns;
+        picks = plan.picks.get() + 2 * i0;
     }
 }
 
@@ -55,22 +84,23 @@ void expand_row(RowPlanes& planes, const Pixel* source_row, const Band& band) {
 void fill_interior_columns(std::int32_t k0, Pixel* out, const Band& band, const RowPlanes& upper,
                            const RowPlanes& lower, const Sample& y) {
     using P = RowPlanes;
-    const double v = y.fraction;
+    auto pixel = [](const RowPlanes& r, std::int32_t k, P::Plane blue) {
+        return Pixel{r.plane(blue)[k], r.plane(static_cast<P::Plane>(blue + 1))[k],
+                     r.plane(static_cast<P::Plane>(blue + 2))[k], 0};
+    };
     for (std::int32_t k = k0; k < band.end - band.first; ++k) {
-        const double u = band.fractions[k];
-        const double uv = u * v;
-        const double wa = (band.rests[k] - v) + uv, wb = u - uv, wc = v - uv, wd = uv;
-        auto at = [k](const RowPlanes& r, P::Plane p) { return to_double(r.plane(p)[k]); };
-        Pixel& o = out[band.first + k];
-        o.red = channel(((at(upper, P::right_red) * wb + at(lower, P::left_red) * wc) + at(lower, P::right_red) * wd) +
-                        at(upper, P::left_red) * wa);
-        o.green = channel(
-            ((at(upper, P::right_green) * wb + at(lower, P::left_green) * wc) + at(lower, P::right_green) * wd) +
-            at(upper, P::left_green) * wa);
-        o.blue =
-            channel(((at(lower, P::right_blue) * wd + at(upper, P::left_blue) * wa) + at(upper, P::right_blue) * wb) +
-                    at(lower, P::left_blue) * wc);
-        o.alpha = 0;
+        out[band.first + k] =
+            interior_pixel(pixel(upper, k, P::left_blue), pixel(upper, k, P::right_blue), pixel(lower, k, P::left_blue),
+                           pixel(lower, k, P::right_blue), band.fractions[k], band.rests[k], y.fraction);
+    }
+}
+
+void fill_columns_from_rows(std::int32_t k0, Pixel* out, const Band& band, const Pixel* upper, const Pixel* lower,
+                            const Sample& y) {
+    for (std::int32_t k = k0; k < band.end - band.first; ++k) {
+        const std::int32_t left = band.left_columns[k], right = band.right_columns[k];
+        out[band.first + k] = interior_pixel(upper[left], upper[right], lower[left], lower[right], band.fractions[k],
+                                             band.rests[k], y.fraction);
     }
 }
 

@@ -83,9 +83,10 @@ struct Way {
 std::vector<Way> available_ways() {
     using tamrik::detail::RescalePath;
     std::vector<Way> ways;
-    for (RescalePath path : {RescalePath::scalar, RescalePath::pairs, RescalePath::avx2, RescalePath::best}) {
+    for (RescalePath path :
+         {RescalePath::scalar, RescalePath::pairs, RescalePath::avx2, RescalePath::avx512, RescalePath::best}) {
         if (!tamrik::detail::force_rescale_path(path)) continue;
-        for (int threads : {1, 2, 3, 7}) ways.push_back({path, threads});
+        for (int threads : {1, 2, 3, 4, 7}) ways.push_back({path, threads});
     }
     tamrik::detail::force_rescale_path(RescalePath::best);
     return ways;
@@ -103,14 +104,15 @@ protected:
 };
 
 // Any change to the order or grouping of a double operation shows against
-// the rule worked pixel by pixel, on images of many shapes; the tall ones
-// span more than one band of rows.
+// the rule worked pixel by pixel, on images of many shapes: the tall ones
+// give each thread many rows, the wide ones span more than one band of
+// columns, and the shrinks below a half gather their columns.
 TEST_P(RescaleWays, MatchesThePixelByPixelRule) {
     std::mt19937 random(3);
     const std::pair<char, std::int32_t> modes[] = {{'P', 33}, {'P', 100}, {'P', 157}, {'P', 250},
                                                    {'W', 13}, {'H', 7},   {'F', 40},  {'W', 1}};
-    const std::pair<int, int> sizes[] = {{1, 1},  {1, 9},   {9, 1},     {2, 2},   {3, 7},
-                                         {17, 5}, {64, 33}, {100, 120}, {5, 1300}};
+    const std::pair<int, int> sizes[] = {{1, 1},   {1, 9},     {9, 1},    {2, 2},    {3, 7},   {17, 5},
+                                         {64, 33}, {100, 120}, {5, 1300}, {1500, 3}, {2101, 4}};
     for (auto [w, h] : sizes) {
         BmpImage source;
         source.set_size(w, h);
@@ -158,7 +160,7 @@ TEST_P(RescaleWays, UniformImageDriftsDownByOne) {
 }
 
 std::string way_name(const testing::TestParamInfo<Way>& info) {
-    static const char* const names[] = {"best", "avx2", "pairs", "scalar"};
+    static const char* const names[] = {"best", "avx512", "avx2", "pairs", "scalar"};
     return std::string(names[static_cast<int>(info.param.path)]) + "_" + std::to_string(info.param.threads) +
            "_threads";
 }
