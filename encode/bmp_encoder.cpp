@@ -7,6 +7,7 @@
 
 #include "format/byte_order.h"
 #include "format/header_codec.h"
+#include "encode/file_blocks.h"
 #include "encode/row_packers.h"
 #include "format/row_tile.h"
 #include "format/tile_pipeline.h"
@@ -35,19 +36,19 @@ Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
     if (!compute_layout(image.width(), image.height(), image.bit_depth(), layout_, info_bytes_)) {
         return Status::too_large;
     }
-    stride_ = layout_.row_bytes + row_slack;
+    // Rows lie in a tile as in the file, so that a tile is copied in one piece.
+    stride_ = layout_.row_bytes;
+    block_bytes_ = std::min<std::size_t>(FileBlocks::block_bytes, layout_.file_bytes);
+    block_ = allocate_array<std::uint8_t>(block_bytes_);
+    if (!block_) return Status::out_of_memory;
     const int threads = requested_threads(options.threads);
     if (threads > 1 && prepare_threads(threads)) return Status::ok;
     threads_ = 1;
     slots_ = 1;
-    tile_rows_ = rows_per_tile(stride_, image.height());
-    const std::size_t tile_bytes = static_cast<std::size_t>(tile_rows_) * stride_;
-    rows_ = allocate_array<std::uint8_t>(tile_bytes);
-    if (!rows_) return Status::out_of_memory;
-    // The pad bytes are zeroed once here and never written by the packer,
-    // so every stored row ends in zeros.
-    std::memset(rows_.get(), 0, tile_bytes);
-    return Status::ok;
+    // One thread packs rows straight into the block; this buffer takes a row
+    // that the block's end would cut.
+    rows_ = allocate_array<std::uint8_t>(stride_);
+    return rows_ ? Status::ok : Status::out_of_memory;
 }
 
 // Without the memory for the threads' buffers the image is written on one
@@ -59,7 +60,6 @@ bool BmpEncoder::prepare_threads(int threads) {
     if (tile_bytes > std::numeric_limits<std::size_t>::max() / plan.slots) return false;
     rows_ = allocate_array<std::uint8_t>(plan.slots * tile_bytes);
     if (!rows_) return false;
-    std::memset(rows_.get(), 0, plan.slots * tile_bytes);
     tile_rows_ = plan.rows;
     threads_ = plan.threads;
     slots_ = plan.slots;
@@ -73,24 +73,19 @@ RowTile BmpEncoder::file_tile(std::int32_t n, std::uint8_t* buffer) const {
 
 void BmpEncoder::pack_rows(ColorIndexer& indexer, const RowTile& tile) const {
     pack_tile(*image_, indexer, tile);
-    if (!opaque_alpha_) return;
-    for (std::int32_t k = 0; k < tile.count; ++k)
-        make_opaque(tile.buffer + static_cast<std::size_t>(k) * tile.stride, static_cast<std::size_t>(image_->width()));
-}
-
-bool BmpEncoder::emit_tile_rows(const RowTile& tile, WriteSink sink, void* context) const {
+    const std::size_t pad = layout_.row_bytes - layout_.row_data_bytes;
     for (std::int32_t k = 0; k < tile.count; ++k) {
-        if (!sink(context, tile.buffer + static_cast<std::size_t>(k) * stride_, layout_.row_bytes)) return false;
+        std::uint8_t* row = tile.buffer + static_cast<std::size_t>(k) * tile.stride;
+        if (pad > 0) std::memset(row + layout_.row_data_bytes, 0, pad);
+        if (opaque_alpha_) make_opaque(row, static_cast<std::size_t>(image_->width()));
     }
-    return true;
 }
 
 // Each thread packs with an indexer of its own, since an indexer fills in
 // its cells as pixels arrive.
 class BmpEncoder::ThreadedRows {
 public:
-    ThreadedRows(const BmpEncoder& encoder, WriteSink sink, void* context)
-        : encoder_(encoder), sink_(sink), context_(context) {}
+    ThreadedRows(const BmpEncoder& encoder, FileBlocks& out) : encoder_(encoder), out_(out) {}
 
     void make_tiles(TilePipeline& pipeline) {
         const BmpImage& image = *encoder_.image_;
@@ -106,7 +101,8 @@ public:
     }
 
     bool hand_over(std::int32_t n, std::size_t slot) {
-        return encoder_.emit_tile_rows(encoder_.file_tile(n, slot_buffer(slot)), sink_, context_);
+        const RowTile tile = encoder_.file_tile(n, slot_buffer(slot));
+        return out_.put(tile.buffer, static_cast<std::size_t>(tile.count) * tile.stride);
     }
 
 private:
@@ -115,8 +111,7 @@ private:
     }
 
     const BmpEncoder& encoder_;
-    WriteSink sink_;
-    void* context_;
+    FileBlocks& out_;
 };
 
 // Headers, then the colour table or the masks: everything before the rows.
@@ -169,24 +164,35 @@ std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
 }
 
 bool BmpEncoder::emit(WriteSink sink, void* context) {
+    FileBlocks out(block_.get(), block_bytes_, sink, context);
     std::uint8_t prologue[max_prologue_bytes];
-    const std::size_t prologue_bytes = encode_prologue(prologue);
-    if (!sink(context, prologue, prologue_bytes)) return false;
+    if (!out.put(prologue, encode_prologue(prologue))) return false;
     if (threads_ > 1) {
-        ThreadedRows work(*this, sink, context);
+        ThreadedRows work(*this, out);
         const auto outcome = TilePipeline::run(tile_work<false>(work), tile_count(), slots_, threads_);
-        if (outcome != TilePipeline::Outcome::not_run) return outcome == TilePipeline::Outcome::done;
+        if (outcome != TilePipeline::Outcome::not_run) return outcome == TilePipeline::Outcome::done && out.finish();
     }
-    return emit_rows(sink, context);
+    return emit_rows(out) && out.finish();
 }
 
-bool BmpEncoder::emit_rows(WriteSink sink, void* context) {
+// The rows in file order, bottom row first, as many at a time as the block
+// has room for.
+bool BmpEncoder::emit_rows(FileBlocks& out) const {
     const BmpImage& image = *image_;
     ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height()));
-    for (std::int32_t n = 0; n < tile_count(); ++n) {
-        const RowTile tile = file_tile(n, rows_.get());
-        pack_rows(indexer, tile);
-        if (!emit_tile_rows(tile, sink, context)) return false;
+    for (std::int32_t stored = 0; stored < image.height();) {
+        const std::int32_t fit = static_cast<std::int32_t>(
+            std::min<std::size_t>(out.room() / stride_, static_cast<std::size_t>(image.height() - stored)));
+        if (fit == 0) {
+            const RowTile row{rows_.get(), stride_, image.height() - stored - 1, 1};
+            pack_rows(indexer, row);
+            if (!out.put(row.buffer, stride_)) return false;
+            ++stored;
+            continue;
+        }
+        pack_rows(indexer, RowTile{out.space(), stride_, image.height() - stored - fit, fit});
+        if (!out.advance(static_cast<std::size_t>(fit) * stride_)) return false;
+        stored += fit;
     }
     return true;
 }

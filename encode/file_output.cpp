@@ -9,10 +9,6 @@
 namespace tamrik::detail {
 namespace {
 
-// A large file's rows reach the system in blocks of this size rather than
-// one call each; a small file does well with the stream's own buffer.
-constexpr std::size_t write_buffer_bytes = std::size_t{1} << 20;
-
 // The causes a caller can act on; other errors are left to system_error.
 const char* detail_of(int error) {
     switch (error) {
@@ -42,10 +38,11 @@ Status write_failure(Status status, WriteInfo& info, int error, const char* deta
     return status;
 }
 
-int emit_and_flush(BmpEncoder& encoder, std::FILE* stream, RawArray<char>& buffer) {
-    if (encoder.file_bytes() > write_buffer_bytes / 4 && (buffer = allocate_array<char>(write_buffer_bytes))) {
-        std::setvbuf(stream, buffer.get(), _IOFBF, write_buffer_bytes);
-    }
+// The encoder's blocks go to the system as they are, each in one write at
+// its place in the file: a buffer of the stream would only copy them and
+// cut them where its own blocks end.
+int emit_and_flush(BmpEncoder& encoder, std::FILE* stream) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     errno = 0;
     if (encoder.emit(stream_sink, stream) && std::fflush(stream) == 0) return 0;
     return errno != 0 ? errno : EIO;
@@ -56,8 +53,7 @@ Status write_in_place(BmpEncoder& encoder, const Char* name, WriteInfo& info) {
     errno = 0;
     std::FILE* file = open_for_writing(name);
     if (file == nullptr) return write_failure(Status::cannot_open, info, errno);
-    RawArray<char> buffer;
-    int error = emit_and_flush(encoder, file, buffer);
+    int error = emit_and_flush(encoder, file);
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);

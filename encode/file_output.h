@@ -31,10 +31,9 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info);
 Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& info);
 #endif
 
-// Emits the whole file into stream and flushes the stream to the system:
-// 0, or the errno value of the failure. buffer, when given the stream, must
-// outlive it.
-int emit_and_flush(BmpEncoder& encoder, std::FILE* stream, RawArray<char>& buffer);
+// Emits the whole file into stream, newly opened, and flushes the stream to
+// the system: 0, or the errno value of the failure.
+int emit_and_flush(BmpEncoder& encoder, std::FILE* stream);
 
 // status, with info naming the cause: detail when given, else the text for
 // the system error `error` (an errno value, 0 for none).

@@ -330,8 +330,6 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
         if (followed.st_nlink > 1) return write_in_place(encoder, target.c_str(), info);
     }
 
-    // The stream's buffer outlives the stream, which the temporary file closes.
-    RawArray<char> buffer;
     Temporary temporary(folder);
     const int created = temporary.create(!exists);
     if (created == ENOMEM) return Status::out_of_memory;
@@ -341,7 +339,7 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
 
     std::FILE* stream = temporary.stream();
     if (stream == nullptr) return Status::out_of_memory;
-    int error = emit_and_flush(encoder, stream, buffer);
+    int error = emit_and_flush(encoder, stream);
     if (error == 0) error = temporary.complete(exists ? &followed : nullptr);
     if (error == 0) error = temporary.rename_over(target.c_str());
     if (error == 0) error = sync_folder(folder);

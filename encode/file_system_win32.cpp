@@ -169,8 +169,7 @@ Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& inf
         const char* detail = error == EACCES ? "the folder is read-only" : nullptr;
         return write_failure(Status::cannot_open, info, error, detail);
     }
-    RawArray<char> buffer;
-    int error = emit_and_flush(encoder, file, buffer);
+    int error = emit_and_flush(encoder, file);
     if (error == 0 && ::_commit(::_fileno(file)) != 0) error = errno;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;

@@ -255,11 +255,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThreadedRead, testing::ValuesIn(shapes),
 // A stopping sink hears no call after the one that stopped it, and the bytes
 // before it are the file's, whichever call that is.
 TEST(ThreadedWriteStop, SinkStopsTheWriteAtAnyCall) {
-    const BmpImage image = picture(700, 900, 24, false);
+    const BmpImage image = picture(1500, 1200, 24, false);
     Bytes expected;
     ASSERT_EQ(tamrik::write_bmp(image, expected), Status::ok);
-    const std::size_t rows = 900;
-    for (const std::size_t stop_at : {std::size_t{0}, std::size_t{1}, std::size_t{37}, rows / 2, rows}) {
+    Collector whole;
+    ASSERT_EQ(tamrik::write_bmp(image, Collector::sink, &whole, with_threads(6)), Status::ok);
+    ASSERT_GE(whole.calls, 5u);
+    for (const std::size_t stop_at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, whole.calls / 2, whole.calls - 1}) {
         SCOPED_TRACE("stop at call " + std::to_string(stop_at));
         Collector collector;
         collector.stop_at = stop_at;

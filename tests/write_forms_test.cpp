@@ -2,6 +2,7 @@
 // stream) and their statuses: each gives the bytes of write_file, and each
 // refusal comes before anything is created or emitted.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -176,15 +177,16 @@ TEST_F(WriteForms, AlphaHeaderAtThirtyTwoBits) {
 }
 
 TEST_F(WriteForms, SinkThatStopsEndsTheWriteAsFailed) {
-    const BmpImage image = picture(20, 300, 24, 3);
+    const BmpImage image = picture(2000, 600, 24, 3);
     Collector whole;
     ASSERT_EQ(write_bmp(image, &Collector::sink, &whole), Status::ok);
-    ASSERT_EQ(whole.calls, 301u);  // the headers, then one call a row
-    for (std::size_t stop_at : {std::size_t{0}, std::size_t{1}, std::size_t{150}, whole.calls - 1}) {
+    ASSERT_GE(whole.calls, 4u);  // the headers, then the rows in several pieces
+    for (std::size_t stop_at : {std::size_t{0}, std::size_t{1}, whole.calls / 2, whole.calls - 1}) {
         Collector stopping;
         stopping.stop_at = stop_at;
         EXPECT_EQ(write_bmp(image, &Collector::sink, &stopping), Status::write_failed) << stop_at;
         EXPECT_EQ(stopping.calls, stop_at + 1) << "no call after the sink stopped";
+        EXPECT_TRUE(std::equal(stopping.bytes.begin(), stopping.bytes.end(), whole.bytes.begin()));
     }
 }
 
