@@ -40,12 +40,16 @@ Status write_failure(Status status, WriteInfo& info, int error, const char* deta
 
 // The encoder's blocks go to the system as they are, each in one write at
 // its place in the file: a buffer of the stream would only copy them and
-// cut them where its own blocks end.
+// cut them where its own blocks end. A file of more than one block has its
+// space taken first.
 int emit_and_flush(BmpEncoder& encoder, std::FILE* stream) {
     std::setvbuf(stream, nullptr, _IONBF, 0);
+    const bool reserved = encoder.file_bytes() > FileBlocks::block_bytes && reserve_space(stream, encoder.file_bytes());
     errno = 0;
     if (encoder.emit(stream_sink, stream) && std::fflush(stream) == 0) return 0;
-    return errno != 0 ? errno : EIO;
+    const int error = errno != 0 ? errno : EIO;
+    if (reserved) release_unused_space(stream);
+    return error;
 }
 
 template <class Char>

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "encode/file_output.h"
@@ -344,6 +345,25 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     if (error == 0) error = temporary.rename_over(target.c_str());
     if (error == 0) error = sync_folder(folder);
     return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);
+}
+
+bool reserve_space([[maybe_unused]] std::FILE* stream, [[maybe_unused]] std::uint64_t bytes) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    struct stat status {};
+    const int fd = ::fileno(stream);
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+           ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+#else
+    return false;
+#endif
+}
+
+void release_unused_space(std::FILE* stream) {
+    // Cutting a file to its own size frees the blocks past its end.
+    struct stat status {};
+    const int fd = ::fileno(stream);
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) (void)::ftruncate(fd, status.st_size);
 }
 
 bool is_folder(std::FILE* stream) {

@@ -198,6 +198,10 @@ Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) 
     return write_atomically(encoder, wide.get(), info);
 }
 
+bool reserve_space(std::FILE*, std::uint64_t) { return false; }
+
+void release_unused_space(std::FILE*) {}
+
 bool is_folder(std::FILE* stream) {
     struct _stat64 status {};
     return ::_fstat64(::_fileno(stream), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;

@@ -59,7 +59,8 @@ Bytes bytes_of(const BmpImage& image) {
 }
 
 // 270 KB against the size limit's 64 KiB: that write fails in the rows.
-const BmpImage new_image = picture(300, 300, 7);
+// Over 1 MiB, so that a write takes the file's space before it writes.
+const BmpImage new_image = picture(700, 700, 7);
 const Bytes new_picture = bytes_of(new_image);
 const Bytes old_picture = bytes_of(picture(8, 8, 200));
 constexpr rlim_t size_limit = 64 << 10;
@@ -449,6 +450,10 @@ std::string check_entry(const Scratch& scratch, const Entry& entry, const Outcom
             failures += std::string("link text ") + text + "; ";
     }
     if (kind == 'f' && !holds(read_bytes(scratch.at(entry.name)), outcome.holds)) failures += "content; ";
+    // A write that failed gave back the space it took for the whole file.
+    if (kind == 'f' && static_cast<std::uint64_t>(status.st_blocks) * 512 >
+                           static_cast<std::uint64_t>(status.st_size) + (std::uint64_t{128} << 10))
+        failures += "space held past its end; ";
     if (kind == 'p' && (fifo_bytes == nullptr || !holds(*fifo_bytes, outcome.holds))) failures += "reader's bytes; ";
     return failures;
 }
