@@ -116,15 +116,29 @@ void timed_writes(benchmark::State& state, const std::string& path, Write write)
     settle(path);
 }
 
+// The same with the file's bytes on the device before the time stops: the
+// work a write leaves to the system counts too.
+template <class Write>
+void timed_synced_writes(benchmark::State& state, const std::string& path, Write write) {
+    timed_writes(state, path, [&] {
+        write();
+        settle(path);
+    });
+}
+
 // The limit for file output through the stream library: the file's bytes
 // in one fwrite.
-void raw_write(benchmark::State& state, const std::string& path, std::size_t bytes) {
+void raw_write(benchmark::State& state, const std::string& path, std::size_t bytes, bool synced = false) {
     const std::vector<std::uint8_t> block(bytes, 0x5A);
-    timed_writes(state, path, [&] {
+    const auto write = [&] {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(block.data(), 1, block.size(), f);
         std::fclose(f);
-    });
+    };
+    if (synced)
+        timed_synced_writes(state, path, write);
+    else
+        timed_writes(state, path, write);
 }
 
 void raw_read(benchmark::State& state, const std::string& path, std::size_t row) {
@@ -211,7 +225,16 @@ void register_file_benchmarks() {
         const std::size_t row = ((static_cast<std::size_t>(side) * depth + 31) / 32) * 4;
         const std::string raw = out_path("raw-" + d + ".bin");
         const std::size_t file_bytes = row * side + 54 + (depth <= 8 ? 4u << depth : 0u);
-        add("write/" + d + "/one fwrite", [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes); });
+        add("write/" + d + "/one fwrite",
+            [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes); });
+        if (depth == 24) {
+            add("write/24, then fdatasync/ours", [ours](benchmark::State& s) {
+                const BmpImage& image = photo(24);
+                timed_synced_writes(s, ours, [&] { fail_unless(s, image.write_file(ours.c_str()), "write_file failed"); });
+            });
+            add("write/24, then fdatasync/one fwrite",
+                [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes, true); });
+        }
         add("read/" + d + "/raw fread", [raw, row](benchmark::State& s) {
             if (file_size(raw) == 0) {
                 std::vector<std::uint8_t> block(row * side);
