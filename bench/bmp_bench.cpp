@@ -225,8 +225,7 @@ void register_file_benchmarks() {
         const std::size_t row = ((static_cast<std::size_t>(side) * depth + 31) / 32) * 4;
         const std::string raw = out_path("raw-" + d + ".bin");
         const std::size_t file_bytes = row * side + 54 + (depth <= 8 ? 4u << depth : 0u);
-        add("write/" + d + "/one fwrite",
-            [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes); });
+        add("write/" + d + "/one fwrite", [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes); });
         if (depth == 24) {
             add("write/24, then fdatasync/ours", [ours](benchmark::State& s) {
                 const BmpImage& image = photo(24);

@@ -22,11 +22,6 @@ std::int32_t stored_resolution(std::int32_t pels_per_meter) {
     return pels_per_meter == 0 ? default_pels_per_meter : pels_per_meter;
 }
 
-// The largest prologue: both headers and a 256-entry colour table (the
-// 124-byte header comes only with 32 bits, which have no table).
-constexpr std::size_t max_prologue_bytes = headers_size + entry_bytes * 256;
-static_assert(file_header_size + v5_info_header_size <= max_prologue_bytes);
-
 }  // namespace
 
 Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
@@ -164,9 +159,10 @@ std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
 }
 
 bool BmpEncoder::emit(WriteSink sink, void* context) {
+    // The first block holds the prologue whole: it is the file's first
+    // off_bits bytes, fewer than the file's and than a block's.
     FileBlocks out(block_.get(), block_bytes_, sink, context);
-    std::uint8_t prologue[max_prologue_bytes];
-    if (!out.put(prologue, encode_prologue(prologue))) return false;
+    if (!out.advance(encode_prologue(out.space()))) return false;
     if (threads_ > 1) {
         ThreadedRows work(*this, out);
         const auto outcome = TilePipeline::run(tile_work<false>(work), tile_count(), slots_, threads_);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "encode/bmp_encoder.h"
-#include "support/allocation.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
