@@ -40,16 +40,17 @@ fi
 [ "${1:-}" = "--prepare" ] && exit 0
 # Under load a Wine client now and then fails to reach its wineserver (or
 # to start the program) before any of the program runs; Wine says so on
-# standard error. Such a start is tried once more; a program's own failure
-# never is.
+# standard error, or for a program it could not start on standard output.
+# Such a start is tried once more; a program's own failure never is.
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
+output=$(mktemp)
+trap 'rm -f "$errors" "$output"' EXIT
 for attempt in 1 2; do
     status=0
-    "$wine" "$@" 2>"$errors" | tr -d '\r' || status=$?
+    "$wine" "$@" 2>"$errors" | tr -d '\r' | tee "$output" || status=$?
     cat "$errors" >&2
     [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
-        grep -q -E '^wine client error|ShellExecuteEx failed' "$errors" || break
+        grep -q -E '^wine client error|ShellExecuteEx failed' "$errors" "$output" || break
     echo "wine-run.sh: Wine could not start $1; trying once more" >&2
     sleep 1
 done
