@@ -31,7 +31,7 @@ struct ParsedHeader {
     bool top_down = false;
     // Red, green, blue, alpha; set only with bit-field compression.
     std::uint32_t masks[4] = {0, 0, 0, 0};
-    std::uint32_t entry_bytes = tamrik::entry_bytes;  // 3 in OS/2 1.x files
+    std::uint32_t entry_bytes = detail::entry_bytes;  // 3 in OS/2 1.x files
     std::uint64_t table_start = 0;                    // where the colour table begins
     std::uint64_t position = 0;                       // bytes taken from the source
     std::uint64_t off_bits = 0;                       // where the pixel data begins

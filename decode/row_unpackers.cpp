@@ -11,7 +11,7 @@
 #include "image/pixel_rows.h"
 #include "tamrik/bmp_lowlevel.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 enum class Alpha { stored, zero, kept, opaque };
@@ -27,9 +27,9 @@ void unpack_direct(std::int32_t depth, Alpha alpha, const std::uint8_t* in, std:
         return;
     }
     if (depth == 24 && alpha != Alpha::kept) {
-        return detail::unpack_three_bytes(in, width, bgra, false, alpha == Alpha::opaque ? 255 : 0);
+        return unpack_three_bytes(in, width, bgra, false, alpha == Alpha::opaque ? 255 : 0);
     }
-    if (depth == 32 && alpha == Alpha::opaque) return detail::copy_four_bytes(in, width, bgra, {false, true, false});
+    if (depth == 32 && alpha == Alpha::opaque) return copy_four_bytes(in, width, bgra, {false, true, false});
     const std::size_t bytes = static_cast<std::size_t>(depth) / 8;
     for (std::size_t i = 0; i < n; ++i, in += bytes) {
         Pixel& out = pixels[i];
@@ -104,20 +104,24 @@ void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& ti
     });
 }
 
+}  // namespace tamrik::detail
+
+namespace tamrik {
+
 bool unpack_row_32(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_one_row(image, 32, buffer, length, row);
+    return detail::unpack_one_row(image, 32, buffer, length, row);
 }
 bool unpack_row_24(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_one_row(image, 24, buffer, length, row);
+    return detail::unpack_one_row(image, 24, buffer, length, row);
 }
 bool unpack_row_8(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_one_row(image, 8, buffer, length, row);
+    return detail::unpack_one_row(image, 8, buffer, length, row);
 }
 bool unpack_row_4(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_one_row(image, 4, buffer, length, row);
+    return detail::unpack_one_row(image, 4, buffer, length, row);
 }
 bool unpack_row_1(BmpImage& image, const std::uint8_t* buffer, std::int32_t length, std::int32_t row) {
-    return unpack_one_row(image, 1, buffer, length, row);
+    return detail::unpack_one_row(image, 1, buffer, length, row);
 }
 
 }  // namespace tamrik

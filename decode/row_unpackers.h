@@ -6,7 +6,7 @@
 #include "format/row_tile.h"
 #include "tamrik/bmp_image.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Unpacks a tile of stored rows of 1, 4, 8, 24 or 32 bits into the image,
 // whose size, depth and colour table are final. At 1, 4 and 8 bits an
@@ -32,4 +32,4 @@ struct WordFormat {
 // Unpacks a tile of whole 16-bit rows.
 void unpack_tile_16(BmpImage& image, const WordFormat& format, const RowTile& tile);
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 void pack_direct(std::int32_t depth, const Pixel* pixels, std::int32_t width, std::uint8_t* out) {
@@ -23,7 +23,7 @@ void pack_direct(std::int32_t depth, const Pixel* pixels, std::int32_t width, st
         // The image's pixels are blue, green, red, alpha: a 32-bit row as it
         // is stored.
         case 32: std::memcpy(out, pixels, 4 * n); return;
-        case 24: return detail::pack_three_bytes(reinterpret_cast<const std::uint8_t*>(pixels), width, out, false);
+        case 24: return pack_three_bytes(reinterpret_cast<const std::uint8_t*>(pixels), width, out, false);
         default:
             // 5-6-5: the low 3 bits of red and blue and the low 2 of green are
             // dropped.
@@ -119,23 +119,27 @@ void pack_tile(const BmpImage& image, ColorIndexer& indexer, const RowTile& tile
     pack(image, image.bit_depth(), indexer, tile);
 }
 
+}  // namespace tamrik::detail
+
+namespace tamrik {
+
 bool pack_row_32(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 32, buffer, size, row);
+    return detail::pack_one_row(image, 32, buffer, size, row);
 }
 bool pack_row_24(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 24, buffer, size, row);
+    return detail::pack_one_row(image, 24, buffer, size, row);
 }
 bool pack_row_16(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 16, buffer, size, row);
+    return detail::pack_one_row(image, 16, buffer, size, row);
 }
 bool pack_row_8(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 8, buffer, size, row);
+    return detail::pack_one_row(image, 8, buffer, size, row);
 }
 bool pack_row_4(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 4, buffer, size, row);
+    return detail::pack_one_row(image, 4, buffer, size, row);
 }
 bool pack_row_1(const BmpImage& image, std::uint8_t* buffer, std::int32_t size, std::int32_t row) {
-    return pack_one_row(image, 1, buffer, size, row);
+    return detail::pack_one_row(image, 1, buffer, size, row);
 }
 
 }  // namespace tamrik

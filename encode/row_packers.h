@@ -7,7 +7,7 @@
 #include "tamrik/bmp_image.h"
 #include "image/color_indexer.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Packs a tile at the image's bit depth: only data bytes are written, and
 // whatever follows them in each buffer (the pad) is left as it was. At 1, 4
@@ -15,4 +15,4 @@ namespace tamrik {
 // image's colour table.
 void pack_tile(const BmpImage& image, ColorIndexer& indexer, const RowTile& tile);
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -7,7 +7,7 @@
 
 #include "tamrik/bmp_headers.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Info header sizes. OS/2 1.x has 12 bytes; OS/2 2.x 16 to 64 bytes, of
 // which the Windows sizes below are read as Windows headers.
@@ -69,4 +69,4 @@ constexpr std::uint32_t alpha_mask_8888 = 0xFF000000;
 constexpr std::uint32_t lcs_srgb = 0x73524742;  // bV5CSType: 'sRGB'
 constexpr std::uint32_t lcs_gm_images = 4;      // bV5Intent: perceptual
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

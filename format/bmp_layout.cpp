@@ -3,7 +3,7 @@
 #include "format/header_codec.h"
 #include "image/bit_depths.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_depth, BmpLayout& layout,
                     std::uint32_t info_bytes) {
@@ -27,4 +27,4 @@ bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_de
     return true;
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -5,7 +5,7 @@
 #include "format/bmp_format.h"
 #include "tamrik/bmp_headers.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // The info header the writer gives a file: the 124-byte one only for a
 // 32-bit image written with its alpha.
@@ -42,4 +42,4 @@ constexpr std::int32_t color_table_entries(std::int32_t bit_depth) {
     return bit_depth == 1 || bit_depth == 4 || bit_depth == 8 ? 1 << bit_depth : 0;
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

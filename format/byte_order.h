@@ -4,7 +4,7 @@
 
 #include "tamrik/bmp_headers.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // The two's complement reading of 32 bits, without an
 // implementation-defined conversion.
@@ -30,4 +30,4 @@ inline std::uint32_t get_le32(const std::uint8_t* in) {
            (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -5,7 +5,7 @@
 #include "format/byte_order.h"
 #include "tamrik/bmp_lowlevel.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 // The file layout of both headers: every field with its byte offset inside
@@ -92,9 +92,6 @@ void swap_fields(Header& header) {
 
 }  // namespace
 
-void BmpFileHeader::swap_byte_order() { swap_fields(*this); }
-void BmpInfoHeader::swap_byte_order() { swap_fields(*this); }
-
 void encode_file_header(const BmpFileHeader& header, std::uint8_t out[file_header_size]) { encode(header, out); }
 void encode_info_header(const BmpInfoHeader& header, std::uint8_t out[info_header_size]) { encode(header, out); }
 
@@ -105,7 +102,7 @@ bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHe
     return decode(in, available, header);
 }
 
-bool read_headers(detail::ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info) {
+bool read_headers(ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info) {
     std::uint8_t bytes[headers_size];
     const std::size_t got = source.read(bytes, headers_size);
     const bool file_complete = decode_file_header(bytes, got, file);
@@ -115,8 +112,15 @@ bool read_headers(detail::ByteSource& source, BmpFileHeader& file, BmpInfoHeader
 }
 
 bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info) {
-    detail::ByteSource source = detail::ByteSource::stream(stream);
+    ByteSource source = ByteSource::stream(stream);
     return read_headers(source, file, info);
 }
+
+}  // namespace tamrik::detail
+
+namespace tamrik {
+
+void BmpFileHeader::swap_byte_order() { detail::swap_fields(*this); }
+void BmpInfoHeader::swap_byte_order() { detail::swap_fields(*this); }
 
 }  // namespace tamrik

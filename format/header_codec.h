@@ -7,7 +7,7 @@
 #include "format/byte_source.h"
 #include "tamrik/bmp_headers.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Field-by-field little-endian encoding, each field at its own width and
 // offset, independent of the records' layout in memory.
@@ -22,8 +22,8 @@ bool decode_info_header(const std::uint8_t* in, std::size_t available, BmpInfoHe
 
 // Reads the 54 header bytes at the source's position and decodes them as
 // above. True when all 54 arrived.
-bool read_headers(detail::ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info);
+bool read_headers(ByteSource& source, BmpFileHeader& file, BmpInfoHeader& info);
 // The same from a stream (nothing once its end-of-file indicator is set).
 bool read_headers(std::FILE* stream, BmpFileHeader& file, BmpInfoHeader& info);
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Rows are packed and unpacked a tile at a time, so that a file's bytes move
 // in large reads and writes and several threads can each take a tile. A tile
@@ -39,4 +39,4 @@ void for_each_tile_row(Image& image, const RowTile& tile, Visit visit) {
     }
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

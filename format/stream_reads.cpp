@@ -2,17 +2,11 @@
 
 #include <climits>
 
-namespace tamrik {
+namespace tamrik::detail {
 
 std::size_t read_available(void* buffer, std::size_t count, std::FILE* stream) {
     if (count == 0 || std::feof(stream)) return 0;
     return std::fread(buffer, 1, count, stream);
-}
-
-bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
-    if (std::feof(stream)) return false;
-    if (item_size == 0 || item_count == 0) return true;
-    return std::fread(buffer, item_size, item_count, stream) >= item_count;
 }
 
 void skip_bytes(std::uint64_t count, std::FILE* stream) {
@@ -29,6 +23,16 @@ void skip_bytes(std::uint64_t count, std::FILE* stream) {
         if (got < want) return;
         count -= got;
     }
+}
+
+}  // namespace tamrik::detail
+
+namespace tamrik {
+
+bool safe_fread(void* buffer, std::size_t item_size, std::size_t item_count, std::FILE* stream) {
+    if (std::feof(stream)) return false;
+    if (item_size == 0 || item_count == 0) return true;
+    return std::fread(buffer, item_size, item_count, stream) >= item_count;
 }
 
 }  // namespace tamrik

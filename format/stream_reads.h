@@ -6,7 +6,7 @@
 
 #include "tamrik/bmp_lowlevel.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // The bytes that one block read delivers into buffer, up to count; none when
 // the end-of-file indicator is already set (as safe_fread).
@@ -17,4 +17,4 @@ std::size_t read_available(void* buffer, std::size_t count, std::FILE* stream);
 // count, however large, allocates memory.
 void skip_bytes(std::uint64_t count, std::FILE* stream);
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

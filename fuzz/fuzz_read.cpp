@@ -77,8 +77,8 @@ Pixel as_stored(const BmpImage& image, Pixel p) {
 void check_round_trip(const BmpImage& image) {
     std::vector<std::uint8_t> bytes;
     FUZZ_CHECK(tamrik::write_bmp(image, bytes) == Status::ok);
-    tamrik::BmpLayout layout{};
-    FUZZ_CHECK(tamrik::compute_layout(image.width(), image.height(), image.bit_depth(), layout));
+    tamrik::detail::BmpLayout layout{};
+    FUZZ_CHECK(tamrik::detail::compute_layout(image.width(), image.height(), image.bit_depth(), layout));
     FUZZ_CHECK(bytes.size() == layout.file_bytes);
     BmpImage again;
     FUZZ_CHECK(tamrik::read_bmp(again, bytes.data(), bytes.size(), strict) == Status::ok);

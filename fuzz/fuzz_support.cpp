@@ -83,12 +83,12 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
     return bytes;
 }
 
-bool is_table_depth(std::int32_t d) { return tamrik::color_table_entries(d) > 0; }
+bool is_table_depth(std::int32_t d) { return tamrik::detail::color_table_entries(d) > 0; }
 
 void check_invariants(const tamrik::BmpImage& image) {
     FUZZ_CHECK(image.width() >= 1);
     FUZZ_CHECK(image.height() >= 1);
-    FUZZ_CHECK(tamrik::is_valid_bit_depth(image.bit_depth()));
+    FUZZ_CHECK(tamrik::detail::is_valid_bit_depth(image.bit_depth()));
     FUZZ_CHECK(image.has_color_table() == is_table_depth(image.bit_depth()));
     // The corners are in the image (a sanitizer sees any stray access).
     volatile std::uint8_t sink = image.at(0, 0).alpha;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // The depths of an image and of the files the writer and reader take.
 constexpr std::int32_t valid_bit_depths[] = {1, 4, 8, 16, 24, 32};
@@ -14,4 +14,4 @@ constexpr bool is_valid_bit_depth(std::int32_t depth) {
     return false;
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

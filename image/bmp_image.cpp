@@ -108,7 +108,7 @@ void BmpImage::swap(BmpImage& other) noexcept {
     std::swap(has_alpha_, other.has_alpha_);
 }
 
-std::int32_t BmpImage::color_count() const { return int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_); }
+std::int32_t BmpImage::color_count() const { return detail::int_pow(2, bit_depth_ == 32 ? 24 : bit_depth_); }
 
 void BmpImage::adopt_pixels(detail::PixelBlock storage, std::int32_t width, std::int32_t height) {
     storage_ = std::move(storage);
@@ -142,7 +142,7 @@ bool BmpImage::set_size(std::int32_t width, std::int32_t height) {
 }
 
 bool BmpImage::set_bit_depth(std::int32_t bit_depth) {
-    if (!is_valid_bit_depth(bit_depth)) return false;
+    if (!detail::is_valid_bit_depth(bit_depth)) return false;
     bit_depth_ = bit_depth;
     has_palette_ = is_palette_depth(bit_depth);
     fill_standard_palette();
@@ -167,7 +167,7 @@ bool BmpImage::set_color(std::int32_t index, Pixel pixel) {
 }
 
 bool BmpImage::fill_standard_palette() {
-    const Pixel* standard = standard_palette(bit_depth_);
+    const Pixel* standard = detail::standard_palette(bit_depth_);
     if (!standard || !has_palette_) return false;
     std::copy_n(standard, color_count(), palette_.begin());
     return true;

@@ -5,7 +5,7 @@
 
 #include "image/standard_palettes.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 constexpr std::size_t cell_count = 32 * 32 * 32;
@@ -163,4 +163,4 @@ void ColorIndexer::build_cell(std::size_t n) {
     }
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

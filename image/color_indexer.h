@@ -9,7 +9,7 @@
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // closest_color_index for many pixels of one colour table: the same index
 // for every pixel (nearest by squared distance, lowest index on ties), found
@@ -129,4 +129,4 @@ private:
     bool channel_ready_[3 * 32] = {};
 };
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

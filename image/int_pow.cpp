@@ -1,6 +1,6 @@
 #include "image/int_pow.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 std::int32_t int_pow(std::int32_t base, std::int32_t exponent) {
     // Unsigned arithmetic wraps by definition, and wrapping multiplication
@@ -17,4 +17,4 @@ std::int32_t int_pow(std::int32_t base, std::int32_t exponent) {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(result) - 0x100000000LL);
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -2,7 +2,7 @@
 
 #include "image/standard_color_grids.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 constexpr std::uint16_t grid_4[color_grid_cells + 1] = {
@@ -3059,4 +3059,4 @@ ColorGrid standard_color_grid(std::int32_t bit_depth) {
     }
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

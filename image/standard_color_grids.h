@@ -5,7 +5,7 @@
 
 #include "tamrik/pixel.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // Colour space in cells of (v + 7) >> 3 per channel, 33 levels each, which
 // line up with where the nearest entry of a standard colour table changes.
@@ -38,4 +38,4 @@ inline std::size_t color_grid_cell(Pixel p) {
 // The grid of the standard colour table of a depth of 4 or 8 bits.
 ColorGrid standard_color_grid(std::int32_t bit_depth);
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 constexpr Pixel rgb(int red, int green, int blue) {
@@ -58,4 +58,4 @@ const Pixel* standard_palette(std::int32_t bit_depth) {
     }
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

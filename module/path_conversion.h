@@ -5,7 +5,7 @@
 
 #include "tamrik/vec2bmp.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 // A wide path as the narrow name that the stream library opens: UTF-8 on
 // POSIX systems (an unpaired surrogate becomes '?'), the ANSI code page on
@@ -35,4 +35,4 @@ private:
 // Null when it does not open or for a null path.
 std::FILE* open_path(const vec2bmp_char* wide, const NarrowPath& narrow, const char* mode) noexcept;
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

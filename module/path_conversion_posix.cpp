@@ -6,7 +6,7 @@
 
 #include "module/path_conversion.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 char* put_utf8(char* out, std::uint32_t code) {
@@ -64,4 +64,4 @@ std::FILE* open_path(const vec2bmp_char*, const NarrowPath& narrow, const char* 
     return narrow.c_str() != nullptr ? std::fopen(narrow.c_str(), mode) : nullptr;
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -5,7 +5,7 @@
 
 #include "module/path_conversion.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 namespace {
 
 // Whether narrow, read back in the ANSI code page, is wide again: the name
@@ -55,4 +55,4 @@ std::FILE* open_path(const vec2bmp_char* wide, const NarrowPath& narrow, const c
     return _wfopen(wide, wide_mode);
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

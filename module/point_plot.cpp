@@ -2,7 +2,7 @@
 
 #include "module/path_conversion.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 void draw_point(BmpImage& canvas, std::uint8_t x, std::uint8_t y) {
     for (std::int32_t i = -2; i <= 1; ++i) {
@@ -57,4 +57,4 @@ void convert_point_file(const vec2bmp_char* point_path, const vec2bmp_char* bmp_
     }
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -5,7 +5,7 @@
 #include "tamrik/vec2bmp.h"
 #include "tamrik/bmp_image.h"
 
-namespace tamrik {
+namespace tamrik::detail {
 
 constexpr std::int32_t canvas_width = 240;
 constexpr std::int32_t canvas_height = 255;
@@ -23,4 +23,4 @@ void plot_points(std::FILE* points, BmpImage& canvas);
 // is written for a null bmp_path).
 void convert_point_file(const vec2bmp_char* point_path, const vec2bmp_char* bmp_path) noexcept;
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

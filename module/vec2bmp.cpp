@@ -15,7 +15,7 @@
 extern "C" VEC2BMP_EXPORT int32_t VEC2BMP_CALL VEC2BMP(const vec2bmp_char* point_path, const vec2bmp_char* bmp_path) {
 #if defined(__cpp_exceptions)
     try {
-        tamrik::convert_point_file(point_path, bmp_path);
+        tamrik::detail::convert_point_file(point_path, bmp_path);
     } catch (...) {
     }
 #else

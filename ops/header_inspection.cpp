@@ -23,7 +23,7 @@ BmpFileHeader read_file_header(const char* path) {
         return file;
     }
     BmpInfoHeader ignored;
-    read_headers(stream, file, ignored);
+    detail::read_headers(stream, file, ignored);
     std::fclose(stream);
     return file;
 }
@@ -33,7 +33,7 @@ BmpInfoHeader read_info_header(const char* path) {
     std::FILE* stream = open_for_reading(path);
     if (stream == nullptr) return info;
     BmpFileHeader ignored;
-    read_headers(stream, ignored, info);
+    detail::read_headers(stream, ignored, info);
     std::fclose(stream);
     return info;
 }
@@ -50,7 +50,7 @@ void show_bitmap_info(const char* path) {
 
 BmpFileHeader file_header_of(const std::uint8_t* data, std::size_t size) noexcept {
     BmpFileHeader file;
-    if (data != nullptr) decode_file_header(data, std::min<std::size_t>(size, file_header_size), file);
+    if (data != nullptr) detail::decode_file_header(data, std::min<std::size_t>(size, file_header_size), file);
     return file;
 }
 
@@ -60,14 +60,14 @@ BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcep
     const std::uint8_t* in = data + file_header_size;
     const std::size_t available = size - file_header_size;
     if (available < 4) return info;
-    const std::uint32_t header_size = get_le32(in);
+    const std::uint32_t header_size = detail::get_le32(in);
     switch (info_header_kind(header_size)) {
         case InfoHeaderKind::os2_v1:
             info.biSize = header_size;
-            if (available >= os2_v1_header_size) detail::decode_os2_v1(in, info);
+            if (available >= detail::os2_v1_header_size) detail::decode_os2_v1(in, info);
             break;
-        case InfoHeaderKind::os2_v2: decode_info_header(in, std::min<std::size_t>(available, header_size), info); break;
-        default: decode_info_header(in, std::min<std::size_t>(available, info_header_size), info);
+        case InfoHeaderKind::os2_v2: detail::decode_info_header(in, std::min<std::size_t>(available, header_size), info); break;
+        default: detail::decode_info_header(in, std::min<std::size_t>(available, info_header_size), info);
     }
     return info;
 }

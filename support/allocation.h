@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-namespace tamrik {
+namespace tamrik::detail {
 
 struct RawDeleter {
     void operator()(void* p) const { ::operator delete(p); }
@@ -25,4 +25,4 @@ RawArray<T> allocate_array(std::size_t count) {
     return RawArray<T>(static_cast<T*>(::operator new(count * sizeof(T), std::nothrow)));
 }
 
-}  // namespace tamrik
+}  // namespace tamrik::detail

@@ -11,11 +11,11 @@
 
 namespace {
 
-using tamrik::arm_windows::divide_signed;
-using tamrik::arm_windows::divide_signed_64;
-using tamrik::arm_windows::divide_unsigned;
-using tamrik::arm_windows::divide_unsigned_64;
-using tamrik::arm_windows::in_registers;
+using tamrik::detail::divide_signed;
+using tamrik::detail::divide_signed_64;
+using tamrik::detail::divide_unsigned;
+using tamrik::detail::divide_unsigned_64;
+using tamrik::detail::in_registers;
 
 constexpr std::uint32_t umax = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int32_t smin = std::numeric_limits<std::int32_t>::min();

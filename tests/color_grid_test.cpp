@@ -14,7 +14,7 @@
 #include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
-using tamrik::ColorIndexer;
+using tamrik::detail::ColorIndexer;
 using tamrik::Pixel;
 
 namespace {
@@ -22,17 +22,17 @@ namespace {
 TEST(ColorGrid, TheCommittedGridsAreWhatTheGeneratorBuilds) {
     for (int depth : {4, 8}) {
         tamrik_tools::BuiltGrid built;
-        ASSERT_TRUE(tamrik_tools::build_color_grid(tamrik::standard_palette(depth), 1 << depth, built));
-        const tamrik::ColorGrid committed = tamrik::standard_color_grid(depth);
+        ASSERT_TRUE(tamrik_tools::build_color_grid(tamrik::detail::standard_palette(depth), 1 << depth, built));
+        const tamrik::detail::ColorGrid committed = tamrik::detail::standard_color_grid(depth);
         ASSERT_NE(committed.cells, nullptr);
         EXPECT_TRUE(std::equal(built.cells.begin(), built.cells.end(), committed.cells)) << depth << " bits";
-        EXPECT_EQ(committed.cells[tamrik::color_grid_cells], 0) << depth << " bits";
+        EXPECT_EQ(committed.cells[tamrik::detail::color_grid_cells], 0) << depth << " bits";
         EXPECT_EQ(committed.pairs, built.pairs) << depth << " bits";
         ASSERT_EQ(committed.list_count, built.lists.size()) << depth << " bits";
         for (std::size_t k = 0; k < built.lists.size(); ++k)
             EXPECT_EQ(std::memcmp(committed.lists[k], built.lists[k].data(), 4), 0) << depth << " bits, list " << k;
     }
-    for (int depth : {1, 16, 24, 32}) EXPECT_EQ(tamrik::standard_color_grid(depth).cells, nullptr) << depth;
+    for (int depth : {1, 16, 24, 32}) EXPECT_EQ(tamrik::detail::standard_color_grid(depth).cells, nullptr) << depth;
 }
 
 // Mismatches over every colour with red from r0 to r1 - 1, for each

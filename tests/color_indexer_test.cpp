@@ -10,7 +10,7 @@
 #include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
-using tamrik::ColorIndexer;
+using tamrik::detail::ColorIndexer;
 using tamrik::Pixel;
 
 namespace {

@@ -366,7 +366,7 @@ TEST(IntPow, WrapsIn32Bits) {
     const Case cases[] = {{2, 0, 1},         {5, -3, 1},       {3, 4, 81},     {-3, 3, -27},
                           {2, 24, 16777216}, {2, 31, INT_MIN}, {2, 32, 0},     {3, 21, 1870418611},
                           {-1, INT_MAX, -1}, {0, 0, 1},        {7, INT_MIN, 1}};
-    for (const Case& c : cases) EXPECT_EQ(tamrik::int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
+    for (const Case& c : cases) EXPECT_EQ(tamrik::detail::int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
 }
 
 }  // namespace

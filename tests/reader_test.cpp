@@ -87,7 +87,7 @@ TEST_F(Reader, RoundTripsEveryDepthAndOddWidths) {
             ASSERT_EQ(loaded.height(), 3);
             EXPECT_EQ(loaded.x_pels_per_meter(), 2835 + width);
             EXPECT_EQ(loaded.y_pels_per_meter(), -depth);
-            for (int n = 0; n < tamrik::color_table_entries(depth); ++n) {
+            for (int n = 0; n < tamrik::detail::color_table_entries(depth); ++n) {
                 ASSERT_EQ(loaded.get_color(n), original.get_color(n)) << n;
             }
             for (int i = 0; i < width; ++i)

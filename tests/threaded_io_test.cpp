@@ -165,7 +165,7 @@ TEST_P(ThreadedRead, EveryThreadCountGivesTheSameImage) {
     // tile the difference wraps around and is passed over.
     const auto second_tile_end = [&](int threads) {
         const tamrik::detail::TilePlan plan =
-            tamrik::detail::plan_tiles(threads, row + tamrik::row_slack, shape.height, pixel_bytes);
+            tamrik::detail::plan_tiles(threads, row + tamrik::detail::row_slack, shape.height, pixel_bytes);
         if (plan.threads < 2) return pixel_bytes;
         const std::size_t first = shape.height % plan.rows == 0 ? plan.rows : shape.height % plan.rows;
         return pixel_bytes - (first + static_cast<std::size_t>(plan.rows)) * row;

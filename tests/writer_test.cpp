@@ -271,8 +271,8 @@ TEST(Layout, SizesThatDoNotFitThirtyTwoBitsAreRefused) {
         {1, 1073741782, 32, true, 4294967266u, 124},
     };
     for (const Case& c : cases) {
-        tamrik::BmpLayout layout{};
-        EXPECT_EQ(tamrik::compute_layout(c.width, c.height, c.depth, layout, c.info_bytes), c.fits)
+        tamrik::detail::BmpLayout layout{};
+        EXPECT_EQ(tamrik::detail::compute_layout(c.width, c.height, c.depth, layout, c.info_bytes), c.fits)
             << c.width << " x " << c.height << " x " << c.depth << ", " << c.info_bytes;
         if (c.fits) {
             EXPECT_EQ(layout.file_bytes, c.file_bytes);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tamrik::arm_windows {
+namespace tamrik::detail {
 
 struct Division {
     std::uint32_t quotient;
@@ -78,4 +78,4 @@ constexpr Division64 divide_signed_64(std::int64_t dividend, std::int64_t diviso
     return result;
 }
 
-}  // namespace tamrik::arm_windows
+}  // namespace tamrik::detail

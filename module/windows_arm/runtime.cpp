@@ -34,20 +34,20 @@ __asm__(TAMRIK_CHKSTK_ASM);
 #if defined(__arm__)
 // Windows' division helpers take the divisor first.
 extern "C" std::uint64_t __rt_udiv(std::uint32_t divisor, std::uint32_t dividend) {
-    return tamrik::arm_windows::in_registers(tamrik::arm_windows::divide_unsigned(dividend, divisor));
+    return tamrik::detail::in_registers(tamrik::detail::divide_unsigned(dividend, divisor));
 }
 extern "C" std::uint64_t __rt_sdiv(std::int32_t divisor, std::int32_t dividend) {
-    return tamrik::arm_windows::in_registers(tamrik::arm_windows::divide_signed(dividend, divisor));
+    return tamrik::detail::in_registers(tamrik::detail::divide_signed(dividend, divisor));
 }
 
 // The 64-bit helpers return the quotient in r1:r0 and the remainder in
 // r3:r2, which no C function can; each is a short stub that has a worker
 // fill a result on its stack and loads the four registers from it.
-extern "C" void tamrik_rt_udiv64(std::uint64_t divisor, std::uint64_t dividend, tamrik::arm_windows::Division64* out) {
-    *out = tamrik::arm_windows::divide_unsigned_64(dividend, divisor);
+extern "C" void tamrik_rt_udiv64(std::uint64_t divisor, std::uint64_t dividend, tamrik::detail::Division64* out) {
+    *out = tamrik::detail::divide_unsigned_64(dividend, divisor);
 }
-extern "C" void tamrik_rt_sdiv64(std::int64_t divisor, std::int64_t dividend, tamrik::arm_windows::Division64* out) {
-    *out = tamrik::arm_windows::divide_signed_64(dividend, divisor);
+extern "C" void tamrik_rt_sdiv64(std::int64_t divisor, std::int64_t dividend, tamrik::detail::Division64* out) {
+    *out = tamrik::detail::divide_signed_64(dividend, divisor);
 }
 #define TAMRIK_DIV64_STUB(name, worker) \
     ".text\n"                           \

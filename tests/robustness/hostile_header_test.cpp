@@ -115,7 +115,7 @@ std::string judge(const Case& c, bool ok, const BmpImage& image) {
 long pixel_memory_kib(const Case& c) {
     if (!c.read) return 0;
     const std::uint64_t bytes = 4 * static_cast<std::uint64_t>(c.width) * static_cast<std::uint64_t>(c.height) +
-                                tamrik::row_stride(c.width, c.depth);
+                                tamrik::detail::row_stride(c.width, c.depth);
     return static_cast<long>(bytes / 1024);
 }
 

@@ -29,7 +29,7 @@ int distance(const tamrik::Pixel& e, int r, int g, int b) {
 }  // namespace
 
 bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
-    grid.cells.assign(tamrik::color_grid_cells, 0);
+    grid.cells.assign(tamrik::detail::color_grid_cells, 0);
     grid.lists.clear();
     std::vector<int> candidates;
     for (int rl = 0; rl < 33; ++rl)
@@ -80,10 +80,10 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
                 const auto number = static_cast<std::size_t>(std::find(grid.lists.begin(), grid.lists.end(), list) -
                                                              grid.lists.begin());
                 if (number == grid.lists.size()) {
-                    if (number == tamrik::color_grid_most_lists) return false;
+                    if (number == tamrik::detail::color_grid_most_lists) return false;
                     grid.lists.push_back(list);
                 }
-                grid.cells[cell] = static_cast<std::uint16_t>(tamrik::color_grid_list + number);
+                grid.cells[cell] = static_cast<std::uint16_t>(tamrik::detail::color_grid_list + number);
             }
     // Lists of two first, in the order they were found.
     const auto is_pair = [](const std::array<std::uint8_t, 4>& list) {
@@ -105,8 +105,8 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
     }
     grid.lists = sorted;
     for (std::uint16_t& value : grid.cells) {
-        if (value >= tamrik::color_grid_list)
-            value = static_cast<std::uint16_t>(tamrik::color_grid_list + place[value - tamrik::color_grid_list]);
+        if (value >= tamrik::detail::color_grid_list)
+            value = static_cast<std::uint16_t>(tamrik::detail::color_grid_list + place[value - tamrik::detail::color_grid_list]);
     }
     return true;
 }

@@ -10,7 +10,7 @@ namespace {
 
 bool print_grid(const char* name, int depth, int count) {
     tamrik_tools::BuiltGrid grid;
-    if (!tamrik_tools::build_color_grid(tamrik::standard_palette(depth), count, grid)) return false;
+    if (!tamrik_tools::build_color_grid(tamrik::detail::standard_palette(depth), count, grid)) return false;
     std::printf("constexpr std::uint16_t %s[color_grid_cells + 1] = {", name);
     for (std::size_t k = 0; k < grid.cells.size(); ++k) {
         std::printf("%s%d,", k % 24 == 0 ? "\n    " : "", grid.cells[k]);
