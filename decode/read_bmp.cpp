@@ -1,33 +1,21 @@
-// The entries of the reader: a path, an open stream, a block of memory, and
-// the bool operations of the image over them.
+// The entries of the reader for an open stream and a block of memory, and
+// the image's read_stream over them.
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "decode/full_decoder.h"
-#include "decode/read_opening.h"
+#include "decode/read_rules.h"
 #include "decode/refusals.h"
 #include "decode/strict_reader.h"
 #include "format/byte_source.h"
-#include "support/allocation.h"
 #include "support/file_system.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik {
 namespace {
-
-// The reader cannot know a file's size in advance: a buffer that serves
-// large files in few system calls and costs little for small ones.
-constexpr std::size_t read_buffer_bytes = std::size_t{64} << 10;
-
-// The strict rules, for the operations of the image.
-constexpr ReadOptions strict_options() {
-    ReadOptions options;
-    options.formats = Formats::strict;
-    return options;
-}
 
 Status decode(BmpImage& image, detail::ByteSource& source, const ReadOptions& options, ReadInfo* info) {
     ReadInfo local;
@@ -52,23 +40,7 @@ Status cannot_open(BmpImage& image, ReadInfo* info, int system_error, bool folde
     return Status::cannot_open;
 }
 
-Status read_opened(BmpImage& image, std::FILE* stream, const ReadOptions& options, ReadInfo* info) {
-    RawArray<char> buffer = allocate_array<char>(read_buffer_bytes);
-    if (buffer) std::setvbuf(stream, buffer.get(), _IOFBF, read_buffer_bytes);
-    const Status status = read_bmp(image, stream, options, info);
-    std::fclose(stream);
-    return status;
-}
-
 }  // namespace detail
-
-Status read_bmp(BmpImage& image, const char* path, const ReadOptions& options, ReadInfo* info) {
-    if (path == nullptr) return detail::cannot_open(image, info, EINVAL, false);
-    errno = 0;
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) return detail::cannot_open(image, info, errno, detail::names_folder(path));
-    return detail::read_opened(image, stream, options, info);
-}
 
 Status read_bmp(BmpImage& image, std::FILE* stream, const ReadOptions& options, ReadInfo* info) {
     if (stream == nullptr) return detail::cannot_open(image, info, EINVAL, false);
@@ -89,9 +61,7 @@ Status read_bmp(BmpImage& image, const std::uint8_t* data, std::size_t size, con
     return decode(image, source, options, info);
 }
 
-bool BmpImage::read_file(const char* path) { return has_image(read_bmp(*this, path, strict_options())); }
-
-bool BmpImage::read_stream(std::FILE* stream) { return has_image(read_bmp(*this, stream, strict_options())); }
+bool BmpImage::read_stream(std::FILE* stream) { return has_image(read_bmp(*this, stream, detail::strict_options())); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "format/tile_pipeline.h"
+#include "support/tile_pipeline.h"
 #include "support/threads.h"
 
 namespace tamrik::detail {

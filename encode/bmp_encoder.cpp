@@ -10,9 +10,9 @@
 #include "encode/file_blocks.h"
 #include "encode/row_packers.h"
 #include "format/row_tile.h"
-#include "format/tile_pipeline.h"
-#include "image/color_indexer.h"
-#include "image/opaque_alpha.h"
+#include "support/tile_pipeline.h"
+#include "encode/indexing/color_indexer.h"
+#include "encode/opaque_alpha.h"
 #include "tamrik/resolution.h"
 
 namespace tamrik::detail {

@@ -7,7 +7,7 @@
 #include "format/bmp_layout.h"
 #include "format/row_tile.h"
 #include "support/allocation.h"
-#include "image/color_indexer.h"
+#include "encode/indexing/color_indexer.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 

@@ -5,7 +5,7 @@
 
 #include "format/row_tile.h"
 #include "tamrik/bmp_image.h"
-#include "image/color_indexer.h"
+#include "encode/indexing/color_indexer.h"
 
 namespace tamrik::detail {
 

@@ -1,15 +1,13 @@
+// The writer's entries for a sink and an open stream, and the image's
+// write_stream.
+
 #include <cstdio>
 
 #include "encode/bmp_encoder.h"
-#include "encode/file_output.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik {
-
-Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options, WriteInfo* info) {
-    return detail::write_named_file(image, path, options, info);
-}
 
 Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options) {
     if (sink == nullptr) return Status::invalid_argument;
@@ -27,8 +25,6 @@ Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& o
     const bool written = encoder.emit(detail::stream_sink, stream);
     return std::fflush(stream) == 0 && written ? Status::ok : Status::write_failed;
 }
-
-bool BmpImage::write_file(const char* path) const { return write_bmp(*this, path) == Status::ok; }
 
 bool BmpImage::write_stream(std::FILE* stream) const { return write_bmp(*this, stream) == Status::ok; }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include "support/tile_pipeline.h"
 
 namespace tamrik::detail {
 
@@ -21,14 +22,6 @@ struct RowTile {
 // Each row buffer is followed by a cache line of slack, so that buffers a
 // power of two apart in memory do not all compete for the same cache sets.
 constexpr std::size_t row_slack = 64;
-
-// Up to 256 rows, fewer when rows are wide, so that a tile's buffers stay
-// within 256 KiB and are still in the cache when they are handed on.
-inline std::int32_t rows_per_tile(std::size_t stride, std::int32_t height) {
-    constexpr std::size_t budget = std::size_t{256} << 10;
-    const std::size_t rows = std::clamp<std::size_t>(budget / stride, 1, 256);
-    return std::min(static_cast<std::int32_t>(rows), height);
-}
 
 // Calls visit(pixels, k, bytes) for every row of the tile, top row first:
 // pixels is image row tile.first + k (width() pixels) and bytes its buffer.

@@ -8,8 +8,8 @@
 
 #include "color_grid_builder.h"
 #include "index_paths.h"
-#include "image/color_indexer.h"
-#include "image/standard_color_grids.h"
+#include "encode/indexing/color_indexer.h"
+#include "encode/indexing/standard_color_grids.h"
 #include "image/standard_palettes.h"
 #include "tamrik/bmp_image.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "image/color_indexer.h"
+#include "encode/indexing/color_indexer.h"
 #include "index_paths.h"
 #include "tamrik/bmp_image.h"
 

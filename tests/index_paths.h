@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/index_path.h"
+#include "encode/indexing/index_path.h"
 
 // Calls visit(path) with each index path this build and processor have in
 // force (the fastest, best, is one of them), then leaves the fastest in

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "format/row_tile.h"
-#include "format/tile_pipeline.h"
+#include "support/tile_pipeline.h"
 #include "tamrik/bmp.h"
 #include "strict_options.h"
 #include "test_files.h"

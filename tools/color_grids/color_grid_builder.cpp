@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "image/standard_color_grids.h"
+#include "encode/indexing/standard_color_grids.h"
 
 namespace tamrik_tools {
 namespace {

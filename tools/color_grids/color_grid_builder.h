@@ -16,7 +16,7 @@ struct BuiltGrid {
 
 // The colour grid of a table of count entries (nearest by squared distance
 // over blue, green and red, lowest index on ties), in the form of
-// image/standard_color_grids.h. False when a cell has more than four
+// encode/indexing/standard_color_grids.h. False when a cell has more than four
 // nearest entries or the grid more than color_grid_most_lists lists.
 bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid);
 

@@ -1,4 +1,4 @@
-// Writes image/standard_color_grids.cpp: the colour grids of the standard
+// Writes encode/indexing/standard_color_grids.cpp: the colour grids of the standard
 // 4- and 8-bit tables.
 
 #include <cstdio>
@@ -31,7 +31,7 @@ bool print_grid(const char* name, int depth, int count) {
 int main() {
     std::printf(
         "// Made by tools/color_grids (make_color_grids); do not edit.\n\n"
-        "#include \"image/standard_color_grids.h\"\n\nnamespace tamrik {\nnamespace {\n\n");
+        "#include \"encode/indexing/standard_color_grids.h\"\n\nnamespace tamrik::detail {\nnamespace {\n\n");
     if (!print_grid("grid_4", 4, 16) || !print_grid("grid_8", 8, 256)) return 1;
     std::printf(
         "}  // namespace\n\n"
@@ -42,6 +42,6 @@ int main() {
         "        default: return {nullptr, nullptr, 0, 0};\n"
         "    }\n"
         "}\n\n"
-        "}  // namespace tamrik\n");
+        "}  // namespace tamrik::detail\n");
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "image/index_runs.h"
+#include "encode/indexing/index_runs.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #include <immintrin.h>

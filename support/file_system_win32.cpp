@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "encode/file_output.h"
 #include "support/file_system.h"
 #include "support/allocation.h"
 
@@ -126,6 +125,10 @@ std::FILE* folder_is_eisdir(std::FILE* opened, Attributes attributes) {
     return opened;
 }
 
+FileWrite cannot_open(int error) { return FileWrite{Status::cannot_open, error}; }
+
+constexpr FileWrite out_of_memory{Status::out_of_memory};
+
 }  // namespace
 
 std::FILE* open_for_writing(const char* name) {
@@ -136,30 +139,30 @@ std::FILE* open_for_writing(const wchar_t* name) {
 }
 std::FILE* open_for_reading(const wchar_t* name) { return ::_wfopen(name, L"rb"); }
 
-Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& info) {
+FileWrite write_atomically(const wchar_t* name, FileContents contents, void* context) {
     const DWORD attributes = ::GetFileAttributesW(name);
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-        return write_failure(Status::cannot_open, info, errno_of(::GetLastError()));
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return write_failure(Status::cannot_open, info, EISDIR);
+        return cannot_open(errno_of(::GetLastError()));
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return cannot_open(EISDIR);
     // As Windows refuses to open it for writing (Wine run as root does not).
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return write_failure(Status::cannot_open, info, EACCES);
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return cannot_open(EACCES);
 
     WideName target;
     if (exists) {
         int error = 0;
         const Existing way = examine(name, target, error);
-        if (way == Existing::refuse) return write_failure(Status::cannot_open, info, error);
-        if (way == Existing::write_in_place) return write_in_place(encoder, name, info);
+        if (way == Existing::refuse) return cannot_open(error);
+        if (way == Existing::write_in_place) return write_in_place(name, contents, context);
     } else if (!target.assign(name, std::wcslen(name), L"", 0)) {
-        return Status::out_of_memory;
+        return out_of_memory;
     }
 
     WideName temporary;
     std::FILE* file = nullptr;
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts && file == nullptr; ++attempt) {
-        if (!random_name(target, temporary)) return Status::out_of_memory;
+        if (!random_name(target, temporary)) return out_of_memory;
         errno = 0;
         file = create_new_file(temporary.text.get());
         if (file == nullptr && errno != EEXIST) break;
@@ -167,9 +170,9 @@ Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& inf
     if (file == nullptr) {
         const int error = errno != 0 ? errno : EEXIST;
         const char* detail = error == EACCES ? "the folder is read-only" : nullptr;
-        return write_failure(Status::cannot_open, info, error, detail);
+        return FileWrite{Status::cannot_open, error, detail};
     }
-    int error = emit_and_flush(encoder, file);
+    int error = contents(context, file);
     if (error == 0 && ::_commit(::_fileno(file)) != 0) error = errno;
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
@@ -182,20 +185,20 @@ Status write_atomically(BmpEncoder& encoder, const wchar_t* name, WriteInfo& inf
     if (error == 0 && !exists &&
         !::MoveFileExW(temporary.text.get(), target.text.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = errno_of(::GetLastError());
-    if (error == 0) return Status::ok;
+    if (error == 0) return FileWrite{};
     ::_wremove(temporary.text.get());
-    return write_failure(Status::write_failed, info, error);
+    return FileWrite{Status::write_failed, error};
 }
 
 // By the wide name the stream library would open: the ANSI code page's.
-Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) {
+FileWrite write_atomically(const char* name, FileContents contents, void* context) {
     const int length = ::MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-    if (length <= 0) return write_failure(Status::cannot_open, info, errno_of(::GetLastError()));
+    if (length <= 0) return cannot_open(errno_of(::GetLastError()));
     RawArray<wchar_t> wide = allocate_array<wchar_t>(static_cast<std::size_t>(length));
-    if (!wide) return Status::out_of_memory;
+    if (!wide) return out_of_memory;
     if (::MultiByteToWideChar(CP_ACP, 0, name, -1, wide.get(), length) != length)
-        return write_failure(Status::cannot_open, info, errno_of(::GetLastError()));
-    return write_atomically(encoder, wide.get(), info);
+        return cannot_open(errno_of(::GetLastError()));
+    return write_atomically(wide.get(), contents, context);
 }
 
 bool reserve_space(std::FILE*, std::uint64_t) { return false; }

@@ -1,8 +1,6 @@
-#include "format/tile_pipeline.h"
+#include "support/tile_pipeline.h"
 
 #include <algorithm>
-
-#include "format/row_tile.h"
 
 namespace tamrik::detail {
 

@@ -2,14 +2,16 @@
 
 #include <cstdio>
 
+#include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik::detail {
 
-// The state a file that does not open leaves: 1 by 1 at 1 bit, cannot_open,
-// and in info the system's error number. A folder is named as one, with
-// EISDIR, whatever the system said.
-Status cannot_open(BmpImage& image, ReadInfo* info, int system_error, bool folder);
+// write_bmp to a file named in the platform's terms: Char is char, or on
+// Windows also wchar_t (a std::filesystem::path's own name).
+template <class Char>
+Status write_named_file(const BmpImage& image, const Char* name, const WriteOptions& options, WriteInfo* info);
+
 // Reads from a stream opened for the call, through a large buffer, and
 // closes it.
 Status read_opened(BmpImage& image, std::FILE* stream, const ReadOptions& options, ReadInfo* info);

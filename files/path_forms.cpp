@@ -1,8 +1,11 @@
+// Reading and writing by std::filesystem::path, in a file of its own so
+// that code without them never pulls in <filesystem>.
+
 #include <cerrno>
 #include <cstdio>
 
-#include "decode/read_opening.h"
-#include "encode/file_output.h"
+#include "decode/read_rules.h"
+#include "files/named_files.h"
 #include "support/file_system.h"
 #include "tamrik/bmp_paths.h"
 

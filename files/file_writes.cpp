@@ -1,10 +1,15 @@
-#include "encode/file_output.h"
+// The writer's entries that open a file by name: the encoder's bytes into a
+// file written in place or replaced atomically (support/file_system.h).
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 
+#include "encode/bmp_encoder.h"
+#include "encode/file_blocks.h"
+#include "files/named_files.h"
 #include "support/file_system.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 
 namespace tamrik::detail {
 namespace {
@@ -30,19 +35,12 @@ const char* detail_of(int error) {
     }
 }
 
-}  // namespace
-
-Status write_failure(Status status, WriteInfo& info, int error, const char* detail) {
-    info.system_error = error;
-    info.detail = detail != nullptr ? detail : detail_of(error);
-    return status;
-}
-
 // The encoder's blocks go to the system as they are, each in one write at
 // its place in the file: a buffer of the stream would only copy them and
 // cut them where its own blocks end. A file of more than one block has its
 // space taken first.
-int emit_and_flush(BmpEncoder& encoder, std::FILE* stream) {
+int emit_and_flush(void* prepared, std::FILE* stream) {
+    BmpEncoder& encoder = *static_cast<BmpEncoder*>(prepared);
     std::setvbuf(stream, nullptr, _IONBF, 0);
     const bool reserved = encoder.file_bytes() > FileBlocks::block_bytes && reserve_space(stream, encoder.file_bytes());
     errno = 0;
@@ -52,16 +50,7 @@ int emit_and_flush(BmpEncoder& encoder, std::FILE* stream) {
     return error;
 }
 
-template <class Char>
-Status write_in_place(BmpEncoder& encoder, const Char* name, WriteInfo& info) {
-    errno = 0;
-    std::FILE* file = open_for_writing(name);
-    if (file == nullptr) return write_failure(Status::cannot_open, info, errno);
-    int error = emit_and_flush(encoder, file);
-    errno = 0;
-    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);
-}
+}  // namespace
 
 template <class Char>
 Status write_named_file(const BmpImage& image, const Char* name, const WriteOptions& options, WriteInfo* info) {
@@ -72,15 +61,28 @@ Status write_named_file(const BmpImage& image, const Char* name, const WriteOpti
     BmpEncoder encoder;
     const Status prepared = encoder.prepare(image, options);
     if (prepared != Status::ok) return prepared;
-    return options.replace == Replace::atomic ? write_atomically(encoder, name, out)
-                                              : write_in_place(encoder, name, out);
+    const FileWrite written = options.replace == Replace::atomic ? write_atomically(name, emit_and_flush, &encoder)
+                                                                 : write_in_place(name, emit_and_flush, &encoder);
+    if (written.status != Status::ok) {
+        out.system_error = written.error;
+        out.detail = written.detail != nullptr ? written.detail : detail_of(written.error);
+    }
+    return written.status;
 }
 
 template Status write_named_file<char>(const BmpImage&, const char*, const WriteOptions&, WriteInfo*);
-template Status write_in_place<char>(BmpEncoder&, const char*, WriteInfo&);
 #ifdef _WIN32
 template Status write_named_file<wchar_t>(const BmpImage&, const wchar_t*, const WriteOptions&, WriteInfo*);
-template Status write_in_place<wchar_t>(BmpEncoder&, const wchar_t*, WriteInfo&);
 #endif
 
 }  // namespace tamrik::detail
+
+namespace tamrik {
+
+Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options, WriteInfo* info) {
+    return detail::write_named_file(image, path, options, info);
+}
+
+bool BmpImage::write_file(const char* path) const { return write_bmp(*this, path) == Status::ok; }
+
+}  // namespace tamrik

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/nearest_of_four.h"
-#include "image/standard_color_grids.h"
+#include "encode/indexing/nearest_of_four.h"
+#include "encode/indexing/standard_color_grids.h"
 #include "tamrik/pixel.h"
 
 namespace tamrik::detail {
@@ -56,7 +56,7 @@ struct IndexRuns {
     TwoWayRun two_way;
 };
 
-// The runs of the path in force (image/index_path.h).
+// The runs of the path in force (encode/indexing/index_path.h).
 IndexRuns chosen_index_runs();
 
 // The AVX2 grid run; nullptr where the build or the processor lacks it.

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "support/allocation.h"
-#include "image/index_runs.h"
-#include "image/nearest_of_four.h"
-#include "image/standard_color_grids.h"
+#include "encode/indexing/index_runs.h"
+#include "encode/indexing/nearest_of_four.h"
+#include "encode/indexing/standard_color_grids.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
 
@@ -59,7 +59,7 @@ public:
 
     // What index() gives for each of n pixels, into out. With a standard
     // grid or two entries, several pixels are indexed at once
-    // (image/index_runs.h).
+    // (encode/indexing/index_runs.h).
     void index_run(const Pixel* pixels, std::size_t n, std::uint8_t* out);
 
 private:

@@ -12,7 +12,6 @@
 #include <limits>
 #include <utility>
 
-#include "encode/file_output.h"
 #include "support/file_system.h"
 #include "support/allocation.h"
 
@@ -298,53 +297,57 @@ Probe probe_file(const char* name, const Name& target, struct stat& status) {
     return probe;
 }
 
+FileWrite cannot_open(int error) { return FileWrite{Status::cannot_open, error}; }
+
 // A failure to make or name the new file is the folder's.
-Status folder_failure(WriteInfo& info, int error) {
+FileWrite folder_failure(int error) {
     const char* detail = error == EACCES || error == EPERM ? "the folder is read-only" : nullptr;
-    return write_failure(Status::cannot_open, info, error, detail);
+    return FileWrite{Status::cannot_open, error, detail};
 }
+
+constexpr FileWrite out_of_memory{Status::out_of_memory};
 
 }  // namespace
 
 std::FILE* open_for_writing(const char* name) { return std::fopen(name, "wb"); }
 
-Status write_atomically(BmpEncoder& encoder, const char* name, WriteInfo& info) {
+FileWrite write_atomically(const char* name, FileContents contents, void* context) {
     struct stat followed {};
     const bool exists = ::stat(name, &followed) == 0;
-    if (!exists && errno != ENOENT) return write_failure(Status::cannot_open, info, errno);
-    if (exists && S_ISDIR(followed.st_mode)) return write_failure(Status::cannot_open, info, EISDIR);
-    if (exists && !S_ISREG(followed.st_mode)) return write_in_place(encoder, name, info);
+    if (!exists && errno != ENOENT) return cannot_open(errno);
+    if (exists && S_ISDIR(followed.st_mode)) return cannot_open(EISDIR);
+    if (exists && !S_ISREG(followed.st_mode)) return write_in_place(name, contents, context);
 
     Name target;
     const int followed_error = follow_links(name, target);
-    if (followed_error == ENOMEM) return Status::out_of_memory;
-    if (followed_error != 0) return write_failure(Status::cannot_open, info, followed_error);
+    if (followed_error == ENOMEM) return out_of_memory;
+    if (followed_error != 0) return cannot_open(followed_error);
     Name folder;
-    if (!folder.assign(target.c_str(), target.folder_size(), "", 0)) return Status::out_of_memory;
-    if (folder.size() == target.size()) return write_failure(Status::cannot_open, info, EISDIR);
+    if (!folder.assign(target.c_str(), target.folder_size(), "", 0)) return out_of_memory;
+    if (folder.size() == target.size()) return cannot_open(EISDIR);
 
     if (exists) {
         const Probe probe = probe_file(name, target, followed);
-        if (probe.error != 0) return write_failure(Status::cannot_open, info, probe.error);
-        if (!probe.in_folder) return write_in_place(encoder, name, info);
+        if (probe.error != 0) return cannot_open(probe.error);
+        if (!probe.in_folder) return write_in_place(name, contents, context);
         // Every name of a hard-linked file sees the new picture.
-        if (followed.st_nlink > 1) return write_in_place(encoder, target.c_str(), info);
+        if (followed.st_nlink > 1) return write_in_place(target.c_str(), contents, context);
     }
 
     Temporary temporary(folder);
     const int created = temporary.create(!exists);
-    if (created == ENOMEM) return Status::out_of_memory;
-    if (created != 0) return folder_failure(info, created);
+    if (created == ENOMEM) return out_of_memory;
+    if (created != 0) return folder_failure(created);
     if (exists && !temporary.take_owner(followed.st_uid, followed.st_gid))
-        return write_in_place(encoder, target.c_str(), info);
+        return write_in_place(target.c_str(), contents, context);
 
     std::FILE* stream = temporary.stream();
-    if (stream == nullptr) return Status::out_of_memory;
-    int error = emit_and_flush(encoder, stream);
+    if (stream == nullptr) return out_of_memory;
+    int error = contents(context, stream);
     if (error == 0) error = temporary.complete(exists ? &followed : nullptr);
     if (error == 0) error = temporary.rename_over(target.c_str());
     if (error == 0) error = sync_folder(folder);
-    return error == 0 ? Status::ok : write_failure(Status::write_failed, info, error);
+    return error == 0 ? FileWrite{} : FileWrite{Status::write_failed, error};
 }
 
 bool reserve_space([[maybe_unused]] std::FILE* stream, [[maybe_unused]] std::uint64_t bytes) {

@@ -1,4 +1,4 @@
-#include "image/color_indexer.h"
+#include "encode/indexing/color_indexer.h"
 
 #include <algorithm>
 #include <cstring>

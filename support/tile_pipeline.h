@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,6 +15,14 @@
 
 namespace tamrik::detail {
 
+// Up to 256 rows of stride bytes, fewer when rows are wide, so that a tile's
+// buffers stay within 256 KiB and are still in the cache when they are
+// handed on.
+inline std::int32_t rows_per_tile(std::size_t stride, std::int32_t height) {
+    constexpr std::size_t budget = std::size_t{256} << 10;
+    const std::size_t rows = std::clamp<std::size_t>(budget / stride, 1, 256);
+    return std::min(static_cast<std::int32_t>(rows), height);
+}
 
 // How the rows of a large image are shared among threads: tiles of rows
 // rows, in slots buffers of one tile. threads is 1 (and the plan unused)

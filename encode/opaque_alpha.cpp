@@ -1,4 +1,4 @@
-#include "image/opaque_alpha.h"
+#include "encode/opaque_alpha.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Made by tools/color_grids (make_color_grids); do not edit.
 
-#include "image/standard_color_grids.h"
+#include "encode/indexing/standard_color_grids.h"
 
 namespace tamrik::detail {
 namespace {

@@ -1,11 +1,11 @@
 // Runs of pixels indexed through a standard grid or a two-entry table, and
 // the choice among the ways of doing it.
 
-#include "image/index_runs.h"
+#include "encode/indexing/index_runs.h"
 
 #include <atomic>
 
-#include "image/index_path.h"
+#include "encode/indexing/index_path.h"
 
 namespace tamrik::detail {
 namespace {
