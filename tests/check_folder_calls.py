@@ -86,8 +86,9 @@ def main():
     if faults:
         names = demangled([f[3] for f in faults])
         for (folder, owners, path, _), name in zip(faults, names):
+            source = re.sub(r"^((\.|__)/)+", "", path.split(".dir/")[-1])
             print(f"{folder}/ calls into {', '.join(o + '/' for o in owners)}, which it may not: {name} "
-                  f"(used by {re.sub(r'^((\.|__)/)+', '', path.split('.dir/')[-1])})")
+                  f"(used by {source})")
         print(f"{len(faults)} calls against the table 'Which way calls go' of {layout_md}")
         return 1
     calls = sum(len(u) for _, _, u in uses)
