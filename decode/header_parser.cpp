@@ -53,13 +53,14 @@ Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderR
     if (rules == HeaderRules::any && h.kind == HeaderKind::windows && has_bit_fields(h.info.biCompression)) {
         const std::uint32_t count = h.info.biCompression == bi_alphabitfields ? 4 : 3;
         if (size >= v2_info_header_size) {
-            for (std::uint32_t c = 0; c < 3; ++c) h.masks[c] = get_le32(in + info_header_size + 4 * c);
-            if (size >= v3_info_header_size) h.masks[3] = get_le32(in + info_header_size + bit_field_mask_bytes);
+            for (std::uint32_t c = 0; c < 3; ++c) h.masks[c] = get_le32(in + channel_mask_offsets[c]);
+            if (size >= v3_info_header_size) h.masks[3] = get_le32(in + channel_mask_offsets[3]);
         } else {
-            // A 40-byte header is followed by the masks.
-            std::uint8_t masks[16];
+            // A 40-byte header is followed by the masks: bytes past its end
+            // laid out as the longer headers' fields.
+            std::uint8_t* const masks = in + info_header_size;
             if (source.read(masks, 4 * count) < 4 * count) return refuse_for(info, refusal::masks_cut_short);
-            for (std::uint32_t c = 0; c < count; ++c) h.masks[c] = get_le32(masks + 4 * c);
+            for (std::uint32_t c = 0; c < count; ++c) h.masks[c] = get_le32(in + channel_mask_offsets[c]);
             h.position += 4 * count;
         }
     }

@@ -35,9 +35,7 @@ Status cannot_open(BmpImage& image, ReadInfo* info, int system_error, bool folde
         if (folder) refuse_for(*info, refusal::folder);
         info->system_error = folder ? EISDIR : system_error;
     }
-    image.set_bit_depth(1);
-    image.set_size(1, 1);
-    return Status::cannot_open;
+    return refuse(image, Status::cannot_open);
 }
 
 }  // namespace detail

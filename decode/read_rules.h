@@ -9,7 +9,8 @@
 
 namespace tamrik::detail {
 
-// The state of every refused header: 1 by 1 at 1 bit.
+// The image that every refusal but not_bmp leaves: 1 by 1 at 1 bit (the
+// resolution stays).
 inline Status refuse(BmpImage& image, Status status) {
     image.set_size(1, 1);
     image.set_bit_depth(1);

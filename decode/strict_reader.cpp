@@ -131,7 +131,8 @@ WordFormat read_masks(const Headers& h, ByteSource& source) {
         std::uint8_t bytes[bit_field_mask_bytes];
         const std::size_t got = source.read(bytes, sizeof bytes);
         for (std::size_t c = 0; c < 3; ++c) {
-            if (4 * c + 2 <= got) masks[c] = get_le16(bytes + 4 * c);
+            const std::uint32_t at = channel_mask_offsets[c] - info_header_size;
+            if (at + 2 <= got) masks[c] = get_le16(bytes + at);
         }
         gap -= bit_field_mask_bytes;
     }

@@ -131,15 +131,14 @@ std::size_t BmpEncoder::encode_prologue(std::uint8_t* out) const {
 
     std::uint8_t* tail = out + headers_size;
     if (alpha_header) {
-        // Masks, colour space, 36 bytes of end points and 12 of gamma (unused
-        // with sRGB), intent, then no profile (offset, size) and a reserved 0.
+        // Masks, colour space, the end points and gamma (unused with sRGB),
+        // intent, then no profile (offset, size) and a reserved 0.
+        std::uint8_t* const header = out + file_header_size;
         std::memset(tail, 0, v5_info_header_size - info_header_size);
-        put_le32(tail, red_mask_8888);
-        put_le32(tail + 4, green_mask_8888);
-        put_le32(tail + 8, blue_mask_8888);
-        put_le32(tail + 12, alpha_mask_8888);
-        put_le32(tail + 16, lcs_srgb);
-        put_le32(tail + 68, lcs_gm_images);
+        const std::uint32_t masks[4] = {red_mask_8888, green_mask_8888, blue_mask_8888, alpha_mask_8888};
+        for (int c = 0; c < 4; ++c) put_le32(header + channel_mask_offsets[c], masks[c]);
+        put_le32(header + color_space_type_offset, lcs_srgb);
+        put_le32(header + rendering_intent_offset, lcs_gm_images);
         return file_header_size + v5_info_header_size;
     }
     const std::int32_t entries = color_table_entries(image.bit_depth());

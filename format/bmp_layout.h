@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "format/bmp_format.h"
+#include "image/bit_depths.h"
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik::detail {
@@ -35,11 +36,6 @@ bool compute_layout(std::int32_t width, std::int32_t height, std::int32_t bit_de
 constexpr std::uint64_t row_stride(std::int32_t width, std::int32_t bit_depth) {
     const std::uint64_t bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bit_depth);
     return (bits + 31) / 32 * 4;
-}
-
-// Entries of the colour table stored at 1, 4 and 8 bits; 0 otherwise.
-constexpr std::int32_t color_table_entries(std::int32_t bit_depth) {
-    return bit_depth == 1 || bit_depth == 4 || bit_depth == 8 ? 1 << bit_depth : 0;
 }
 
 }  // namespace tamrik::detail

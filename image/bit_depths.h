@@ -14,4 +14,10 @@ constexpr bool is_valid_bit_depth(std::int32_t depth) {
     return false;
 }
 
+// The depths whose images and files have a colour table: 1, 4 and 8 bits.
+constexpr bool has_color_table_at(std::int32_t depth) { return depth == 1 || depth == 4 || depth == 8; }
+
+// Entries of the colour table at a depth (2^depth); 0 at depths without one.
+constexpr std::int32_t color_table_entries(std::int32_t depth) { return has_color_table_at(depth) ? 1 << depth : 0; }
+
 }  // namespace tamrik::detail

@@ -7,14 +7,13 @@
 
 #include "image/bit_depths.h"
 #include "image/int_pow.h"
+#include "image/nearest_color.h"
 #include "image/pixel_storage.h"
 #include "image/standard_palettes.h"
 #include "tamrik/resolution.h"
 
 namespace tamrik {
 namespace {
-
-bool is_palette_depth(std::int32_t d) { return d == 1 || d == 4 || d == 8; }
 
 // Storage for width x height pixels; a 1 by 1 image needs none.
 detail::PixelBlock allocate_pixels(std::int32_t width, std::int32_t height, bool& ok) {
@@ -144,7 +143,7 @@ bool BmpImage::set_size(std::int32_t width, std::int32_t height) {
 bool BmpImage::set_bit_depth(std::int32_t bit_depth) {
     if (!detail::is_valid_bit_depth(bit_depth)) return false;
     bit_depth_ = bit_depth;
-    has_palette_ = is_palette_depth(bit_depth);
+    has_palette_ = detail::has_color_table_at(bit_depth);
     fill_standard_palette();
     return true;
 }
@@ -176,22 +175,12 @@ bool BmpImage::fill_standard_palette() {
 std::uint8_t BmpImage::closest_color_index(const Pixel& pixel) const {
     // Without a table every index offers the same white, so entry 0 wins.
     if (!has_palette_) return 0;
-    std::int32_t best = 999999;
-    std::uint8_t result = 0;
+    detail::NearestColor nearest;
     const std::int32_t count = color_count();
-    for (std::int32_t n = 0; n < count; ++n) {
-        const Pixel c = palette_[static_cast<std::size_t>(n)];
-        const std::int32_t db = c.blue - pixel.blue;
-        const std::int32_t dg = c.green - pixel.green;
-        const std::int32_t dr = c.red - pixel.red;
-        const std::int32_t d = db * db + dg * dg + dr * dr;
-        if (d < best) {
-            best = d;
-            result = static_cast<std::uint8_t>(n);
-        }
-        if (best == 0) break;
+    for (std::int32_t n = 0; n < count && nearest.distance() > 0; ++n) {
+        nearest.offer(detail::color_distance(palette_[static_cast<std::size_t>(n)], pixel), static_cast<std::uint8_t>(n));
     }
-    return result;
+    return nearest.index();
 }
 
 void BmpImage::set_dpi(std::int32_t horizontal, std::int32_t vertical) {

@@ -6,6 +6,7 @@
 #include "encode/indexing/index_runs.h"
 #include "encode/indexing/nearest_of_four.h"
 #include "encode/indexing/standard_color_grids.h"
+#include "image/nearest_color.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
 
@@ -73,24 +74,11 @@ private:
                static_cast<std::size_t>(p.blue >> 3);
     }
 
-    std::int32_t distance(std::uint8_t entry, Pixel p) const {
-        const Pixel c = table_[entry];
-        const std::int32_t db = c.blue - p.blue, dg = c.green - p.green, dr = c.red - p.red;
-        return db * db + dg * dg + dr * dr;
-    }
-
-    // The lowest index of the nearest among count entries in index order.
+    // The nearest among count entries in index order.
     std::uint8_t search(const std::uint8_t* candidates, std::int32_t count, Pixel p) const {
-        std::int32_t best = 999999;
-        std::uint8_t result = 0;
-        for (std::int32_t k = 0; k < count; ++k) {
-            const std::int32_t d = distance(candidates[k], p);
-            // Selected without a branch: which entry wins is as good as random.
-            const bool nearer = d < best;
-            best = nearer ? d : best;
-            result = nearer ? candidates[k] : result;
-        }
-        return result;
+        NearestColor nearest;
+        for (std::int32_t k = 0; k < count; ++k) nearest.offer(color_distance(table_[candidates[k]], p), candidates[k]);
+        return nearest.index();
     }
 
     std::uint8_t cell_index(Pixel pixel) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "image/nearest_color.h"
 #include "tamrik/pixel.h"
 
 #if defined(__SSE2__)
@@ -24,19 +25,13 @@ inline std::uint32_t colour_bits(Pixel p) {
 
 // The index of the nearest candidate, the lowest on ties.
 inline std::uint8_t nearest_of_four_portable(const ColorCandidates& list, Pixel p) {
-    std::int32_t best = 999999;
-    std::uint8_t result = 0;
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t c = list.colours[k];
-        const std::int32_t db = static_cast<std::int32_t>(c & 0xFF) - p.blue;
-        const std::int32_t dg = static_cast<std::int32_t>((c >> 8) & 0xFF) - p.green;
-        const std::int32_t dr = static_cast<std::int32_t>((c >> 16) & 0xFF) - p.red;
-        const std::int32_t d = db * db + dg * dg + dr * dr;
-        const bool nearer = d < best;
-        best = nearer ? d : best;
-        result = nearer ? static_cast<std::uint8_t>(c >> 24) : result;
+    NearestColor nearest;
+    for (const std::uint32_t c : list.colours) {
+        const Pixel colour{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                           static_cast<std::uint8_t>(c >> 16), 0};
+        nearest.offer(color_distance(colour, p), static_cast<std::uint8_t>(c >> 24));
     }
-    return result;
+    return nearest.index();
 }
 
 #if defined(__SSE2__)
