@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "support/tile_pipeline.h"
-#include "support/threads.h"
+#include "tamrik/threads.h"
 
 namespace tamrik::detail {
 
@@ -141,7 +141,7 @@ RowsRead read_stored_rows(ByteSource& source, const RowRule& rule, std::int32_t 
                           ConvertTile convert, void* context) {
     StoredRows layout;
     if (!layout.lay_out(rule.slot, height, rule.top_down)) return RowsRead{-1, false, 0};
-    const TilePlan plan = plan_tiles(requested_threads(threads), layout.stride(), height,
+    const TilePlan plan = plan_tiles(thread_count(threads), layout.stride(), height,
                                      static_cast<std::uint64_t>(rule.stored) * static_cast<std::uint64_t>(height));
     if (plan.threads >= 2) {
         ThreadedRead work(source, rule, layout, plan, convert, context);

@@ -1,16 +1,19 @@
-// A stream of unknown size read into memory for the full decoder, as far
-// as its header lets the decoder use it.
+// A stream of unknown size read into memory as far as its header lets a
+// reader use it: for the full decoder, and for read_bmp_bytes.
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "format/bmp_format.h"
 #include "format/byte_order.h"
 #include "decode/full_decoder.h"
 #include "decode/read_rules.h"
 #include "decode/rle_scan.h"
+#include "decode/strict_reader.h"
 #include "format/stream_reads.h"
 #include "support/allocation.h"
+#include "support/completes.h"
 
 namespace tamrik::detail {
 namespace {
@@ -90,6 +93,13 @@ bool read_usable_bytes(Arrived& bytes, const ReadOptions& options) {
     }
 }
 
+// The same for the strict reader, which takes no compressed data.
+bool read_strictly_usable_bytes(Arrived& bytes, const ReadOptions& options) {
+    if (!bytes.fill(headers_size)) return false;
+    ByteSource held = ByteSource::memory(bytes.data(), bytes.size());
+    return bytes.fill(strict_file_bytes(held, options));
+}
+
 }  // namespace
 
 Status read_full_from_stream(BmpImage& image, std::FILE* stream, const ReadOptions& options, ReadInfo* info) {
@@ -103,3 +113,24 @@ Status read_full_from_stream(BmpImage& image, std::FILE* stream, const ReadOptio
 }
 
 }  // namespace tamrik::detail
+
+namespace tamrik {
+
+Status read_bmp_bytes(std::FILE* stream, std::vector<std::uint8_t>& bytes, const ReadOptions& options) {
+    bytes.clear();
+    if (stream == nullptr) return Status::invalid_argument;
+    detail::Arrived arrived(stream);
+    // The file header and the longest info header, whatever the file turns
+    // out to be, so that its headers can be shown as they stand.
+    constexpr std::uint64_t leading_bytes = file_header_size + detail::v5_info_header_size;
+    const bool read = arrived.fill(leading_bytes) && (options.formats == Formats::all
+                                                          ? detail::read_usable_bytes(arrived, options)
+                                                          : detail::read_strictly_usable_bytes(arrived, options));
+    if (!read || !detail::completes([&] { bytes.assign(arrived.data(), arrived.data() + arrived.size()); })) {
+        bytes = std::vector<std::uint8_t>();
+        return Status::out_of_memory;
+    }
+    return Status::ok;
+}
+
+}  // namespace tamrik

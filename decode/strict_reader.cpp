@@ -187,6 +187,18 @@ bool read_rows(BmpImage& image, const WordFormat* words, ByteSource& source, int
 
 }  // namespace
 
+std::uint64_t strict_file_bytes(ByteSource& source, const ReadOptions& options) {
+    Headers h;
+    ReadInfo info;
+    if (read_header(source, h, info) != Status::ok) return headers_size;
+    if (check_layout(h.info, pixel_limit_of(options), info) != Status::ok) return headers_size;
+    // The rows follow the table, the masks or the gap, at bfOffBits or,
+    // where that lies inside the headers, no later than their end.
+    const std::uint64_t prologue = headers_size + (h.info.biCompression == bi_bitfields ? bit_field_mask_bytes : 0);
+    const std::uint64_t rows = row_stride(h.info.biWidth, h.info.biBitCount) * static_cast<std::uint64_t>(h.info.biHeight);
+    return std::max<std::uint64_t>(h.file.bfOffBits, prologue) + rows;
+}
+
 Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& options, ReadInfo& info) {
     Headers h;
     const Status header = read_header(source, h, info);

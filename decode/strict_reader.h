@@ -10,4 +10,9 @@ namespace tamrik::detail {
 // headers were read.
 Status read_strict(BmpImage& image, ByteSource& source, const ReadOptions& options, ReadInfo& info);
 
+// The bytes from the file's start that read_strict can use of a file whose
+// headers are at the source's position: the whole file where the headers are
+// taken, the 54 header bytes where they are refused.
+std::uint64_t strict_file_bytes(ByteSource& source, const ReadOptions& options);
+
 }  // namespace tamrik::detail

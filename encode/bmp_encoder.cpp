@@ -14,6 +14,7 @@
 #include "encode/indexing/color_indexer.h"
 #include "encode/opaque_alpha.h"
 #include "tamrik/resolution.h"
+#include "tamrik/threads.h"
 
 namespace tamrik::detail {
 namespace {
@@ -36,7 +37,7 @@ Status BmpEncoder::prepare(const BmpImage& image, const WriteOptions& options) {
     block_bytes_ = std::min<std::size_t>(FileBlocks::block_bytes, layout_.file_bytes);
     block_ = allocate_array<std::uint8_t>(block_bytes_);
     if (!block_) return Status::out_of_memory;
-    const int threads = requested_threads(options.threads);
+    const int threads = thread_count(options.threads);
     if (threads > 1 && prepare_threads(threads)) return Status::ok;
     threads_ = 1;
     slots_ = 1;

@@ -8,6 +8,7 @@
 
 #include "support/allocation.h"
 #include "support/threads.h"
+#include "tamrik/threads.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "tamrik/warnings.h"
 #include "ops/rescale_bands.h"
@@ -248,7 +249,7 @@ bool rescale(BmpImage& image, char mode, std::int32_t size, const RescaleOptions
     // leaves the input as it was.
     BmpImage resized;
     if (!resized.set_size_for_overwrite(nw, nh)) return false;
-    if (!interpolate(image, resized, detail::requested_threads(options.threads))) return false;
+    if (!interpolate(image, resized, thread_count(options.threads))) return false;
     resized.set_pels_per_meter(image.x_pels_per_meter(), image.y_pels_per_meter());
     image.swap(resized);
     return true;

@@ -21,9 +21,9 @@
 
 namespace tamrik::detail {
 
-// The number of threads a count of 0 ("one per processor") stands for: on
-// Linux the processors the process may run on (taskset, cgroup cpusets),
-// elsewhere those the system reports.
+// The processors the process may run on (tamrik::thread_count's 0): on
+// Linux those its affinity allows (taskset, cgroup cpusets), elsewhere those
+// the system reports.
 inline int processor_count() noexcept {
 #if TAMRIK_HAS_THREADS
 #if defined(__linux__)
@@ -39,12 +39,6 @@ inline int processor_count() noexcept {
 #else
     return 1;
 #endif
-}
-
-// The threads that a threads option asks for: 0 is one per processor the
-// process may run on, a negative count the caller's alone.
-inline int requested_threads(int threads) noexcept {
-    return threads == 0 ? processor_count() : threads < 1 ? 1 : threads;
 }
 
 // Threads started for the parts of one job; all are joined by join() or at

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -351,6 +352,65 @@ TEST(ReadBmp, FolderIsCannotOpen) {
 }
 
 // The vector form reads what the pointer form reads.
+// The bytes of a stream that a read can use: all of a file the reader
+// takes (RLE data is scanned for its end in steps, and may take some bytes
+// past it), and past the leading 138 none of one it refuses, so that the
+// data behind the headers is left in the stream; read_bmp on the bytes gives
+// what it gives on the stream.
+TEST(ReadBmp, StreamBytesAreWhatTheReadCanUse) {
+    const auto with_tail = [](Bytes file, std::size_t tail) {
+        file.insert(file.end(), tail, 0xAB);
+        return file;
+    };
+    const Bytes whole = fixture([](BmpFixture& f) { f.width = 64, f.height = 2, f.payload.assign(2 * 192, 7); });
+    const Bytes rle = build(rle8(2, 1, hex("02 01 00 01")));
+    const Bytes too_many = fixture([](BmpFixture& f) { f.width = f.height = 100000; });
+    struct Case {
+        const char* name;
+        Bytes file;
+        tamrik::Formats formats;
+        std::size_t expected;  // bytes taken, or at least taken where the data is scanned in steps
+        bool exact = true;
+    } cases[] = {
+        {"whole file, all", with_tail(whole, 5000), tamrik::Formats::all, whole.size()},
+        {"whole file, strict", with_tail(whole, 5000), tamrik::Formats::strict, whole.size()},
+        {"RLE data to its end", with_tail(rle, 5000), tamrik::Formats::all, rle.size(), false},
+        {"RLE refused by the strict rules", with_tail(rle, 5000), tamrik::Formats::strict, 138},
+        {"too many pixels", with_tail(too_many, 5000), tamrik::Formats::all, 138},
+        {"not a BMP file", with_tail(hex("42 41"), 5000), tamrik::Formats::all, 138},
+        {"shorter than the headers", hex("42 4D 00"), tamrik::Formats::all, 3},
+    };
+    for (const Case& c : cases) {
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fwrite(c.file.data(), 1, c.file.size(), stream);
+        tamrik::ReadOptions options;
+        options.formats = c.formats;
+        std::vector<std::uint8_t> bytes;
+        std::rewind(stream);
+        EXPECT_EQ(tamrik::read_bmp_bytes(stream, bytes, options), Status::ok) << c.name;
+        ASSERT_GE(bytes.size(), c.expected) << c.name;
+        if (c.exact) {
+            EXPECT_EQ(bytes.size(), c.expected) << c.name;
+        }
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.file.begin())) << c.name;
+        BmpImage from_bytes, from_stream;
+        ReadInfo bytes_info, stream_info;
+        std::rewind(stream);
+        EXPECT_EQ(tamrik::read_bmp(from_bytes, bytes, options, &bytes_info),
+                  tamrik::read_bmp(from_stream, stream, options, &stream_info))
+            << c.name;
+        EXPECT_STREQ(bytes_info.detail, stream_info.detail) << c.name;
+        EXPECT_TRUE(std::equal(from_bytes.pixels().begin(), from_bytes.pixels().end(), from_stream.pixels().begin(),
+                               from_stream.pixels().end()))
+            << c.name;
+        std::fclose(stream);
+    }
+    std::vector<std::uint8_t> bytes{1, 2};
+    EXPECT_EQ(tamrik::read_bmp_bytes(nullptr, bytes), Status::invalid_argument);
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(ReadBmp, VectorOfBytes) {
     const Bytes bytes = fixture([](BmpFixture& f) { f.bit_count = 32; });
     BmpImage image;

@@ -2,7 +2,7 @@
 
 // The library: the image object, BMP reading and writing with their
 // statuses and options, pixel buffers, header inspection, copies, the grey
-// colour table, rescaling and the warnings switch. The std::filesystem::path
+// colour table, rescaling, thread counts and the warnings switch. The std::filesystem::path
 // forms of reading and writing are in "tamrik/bmp_paths.h", the plumbing
 // beneath the operations in "tamrik/bmp_lowlevel.h"; neither is included
 // here.
@@ -18,4 +18,5 @@
 #include "tamrik/rescale.h"
 #include "tamrik/resolution.h"
 #include "tamrik/status.h"
+#include "tamrik/threads.h"
 #include "tamrik/warnings.h"

@@ -11,6 +11,7 @@
 #include "tamrik/bmp_image.h"
 #include "tamrik/export.h"
 #include "tamrik/status.h"
+#include "tamrik/threads.h"
 
 namespace tamrik {
 
@@ -38,11 +39,10 @@ struct ReadOptions {
     // instead of refusing it before any pixel memory is allocated. A last
     // row that lacks only its padding is read whole either way.
     bool allow_truncated = false;
-    // Threads that unpack the rows of a large image, the caller's among them,
-    // while the caller's reads them in file order; 0 takes one per processor
-    // the process may run on, a negative count the caller's alone. Small
-    // images use fewer, and run-length compressed files one.
-    // The image and status are the same for every count.
+    // Threads that unpack the rows of a large image while the caller's reads
+    // them in file order, as thread_count (tamrik/threads.h) takes the
+    // count; run-length compressed files use one. The image and status are
+    // the same for every count.
     int threads = 1;
 };
 
@@ -85,6 +85,18 @@ inline Status read_bmp(BmpImage& image, const std::vector<std::uint8_t>& bytes, 
     return read_bmp(image, bytes.data(), bytes.size(), options, info);
 }
 
+// The bytes of the BMP file at an open stream's position that read_bmp with
+// these options can use, read into bytes (any stream: a file, a pipe, a
+// terminal): the file header and the longest info header (138 bytes) of any
+// stream, and past them what the headers let a read take, so that a stream
+// with no end ends too. read_bmp on the bytes gives what it gives on the
+// stream; file_header_of and info_header_of give the headers as they stand.
+// ok once the bytes are read, also when the stream ended or failed before
+// (std::ferror tells which); invalid_argument for a null stream,
+// out_of_memory (bytes empty) when the bytes do not fit in memory. The
+// stream stays open.
+TAMRIK_API Status read_bmp_bytes(std::FILE* stream, std::vector<std::uint8_t>& bytes, const ReadOptions& options = {});
+
 // How a path is written. direct: into the target as it is opened ("wb").
 // atomic: a missing file, or a regular file with one name that the caller
 // may write, is replaced: the new file is written beside it where no one can
@@ -108,10 +120,9 @@ struct WriteOptions {
     // does not. The default file keeps the 40-byte header and the bytes of
     // write_file; other depths ignore it.
     bool keep_alpha = false;
-    // Threads that pack the rows of a large image, the caller's among them;
-    // 0 takes one per processor the process may run on, a negative count the
-    // caller's alone. Small images use fewer. The bytes are the same for
-    // every count, and a sink is called on the caller's thread only.
+    // Threads that pack the rows of a large image, as thread_count
+    // (tamrik/threads.h) takes the count. The bytes are the same for every
+    // count, and a sink is called on the caller's thread only.
     int threads = 1;
 };
 

@@ -4,6 +4,7 @@
 
 #include "tamrik/bmp_image.h"
 #include "tamrik/export.h"
+#include "tamrik/threads.h"
 
 namespace tamrik {
 
@@ -26,9 +27,9 @@ namespace tamrik {
 TAMRIK_API bool rescale(BmpImage& image, char mode, std::int32_t size);
 
 struct RescaleOptions {
-    // Threads that compute the new pixels, the caller's among them; 0 takes
-    // one per processor the process may run on, a negative count the caller's
-    // alone. Small images use fewer. The result is the same for every count.
+    // Threads that compute the new pixels, as thread_count
+    // (tamrik/threads.h) takes the count. The result is the same for every
+    // count.
     int threads = 1;
 };
 

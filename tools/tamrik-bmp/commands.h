@@ -33,16 +33,16 @@ std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written
 // The system's text for an errno value, safe on the conversions' threads.
 using tamrik::system_error_text;
 
-// An input's bytes, read once: a file, or standard input for "-". Reading
-// stops where no decode of the header read could use more (after the
-// headers when the size is refused), so an endless stream ends too.
+// An input's bytes, read once: a file, or standard input for "-", as far
+// as a read with these options can use them (tamrik::read_bmp_bytes), so an
+// endless stream ends too.
 struct InputBytes {
     std::vector<std::uint8_t> bytes;
     // Empty when the bytes were read; else why not, e.g. "cannot open the
     // file: No such file or directory".
     std::string failure;
 };
-InputBytes read_input(const std::string& name);
+InputBytes read_input(const std::string& name, const tamrik::ReadOptions& options);
 
 // Standard input and output carry bytes unchanged (Windows translates
 // line ends in text mode).
@@ -61,7 +61,7 @@ struct ConvertRequest {
     std::vector<std::string> inputs;
     std::string output;      // the output of a single input, without out_dir
     std::string out_dir;     // one output per input in this folder
-    int jobs = 1;            // inputs converted at a time; 0: one per processor
+    int jobs = 1;            // inputs converted at a time, as tamrik::thread_count takes it
     std::int32_t depth = 0;  // 0: the input's depth
     char rescale_mode = 0;   // 0: no rescale
     std::int32_t rescale_size = 0;

@@ -43,12 +43,12 @@ tamrik::Status write_output(const tamrik::BmpImage& image, const std::string& ou
 }
 
 int convert_one(const ConvertRequest& request, const ConvertJob& job) {
-    const InputBytes in = read_input(job.input);
+    const tamrik::ReadOptions options = read_options(request.strict);
+    const InputBytes in = read_input(job.input, options);
     if (!in.failure.empty()) return failure(job.input, in.failure);
     tamrik::BmpImage image;
     tamrik::ReadInfo read;
-    const tamrik::Status status =
-        tamrik::read_bmp(image, in.bytes.data(), in.bytes.size(), read_options(request.strict), &read);
+    const tamrik::Status status = tamrik::read_bmp(image, in.bytes, options, &read);
     if (status != tamrik::Status::ok) return failure(job.input, read_reason(status, read));
 
     // Rescaling leaves 24 bits; the input's own colour table comes back when
@@ -92,9 +92,8 @@ int convert(const ConvertRequest& request) {
         for (std::size_t k = next++; k < jobs.size(); k = next++)
             if (convert_one(request, jobs[k]) != exit_ok) failed = true;
     };
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
-        std::min<std::size_t>(jobs.size(), request.jobs == 0 ? processors : static_cast<std::size_t>(request.jobs));
+        std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(tamrik::thread_count(request.jobs)));
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
         try {

@@ -88,7 +88,7 @@ struct FileReport {
 FileReport inspect(const std::string& name, const tamrik::ReadOptions& options) {
     FileReport report;
     report.name = name;
-    const InputBytes in = read_input(name);
+    const InputBytes in = read_input(name, options);
     if (!in.failure.empty()) {
         report.reason = in.failure;
         return report;
