@@ -5,12 +5,10 @@
 #include "format/bmp_layout.h"
 #include "decode/full_decoder_parts.h"
 #include "decode/header_parser.h"
-#include "format/os2_headers.h"
 #include "decode/read_rules.h"
 #include "decode/refusals.h"
 #include "decode/rle_scan.h"
 #include "decode/row_unpackers.h"
-#include "image/bit_depths.h"
 
 namespace tamrik::detail {
 namespace {
@@ -21,24 +19,8 @@ constexpr Pixel past_table{0, 0, 0, 255};
 
 // ok, or the refusal of a layout the decoder does not take, with its reason.
 Status check_format(const ParsedHeader& h, ReadInfo& info) {
-    const std::uint32_t c = h.compression();
-    const std::uint32_t depth = h.depth();
-    const bool os2 = h.kind == HeaderKind::os2_v2;
-    if ((os2 && c == os2_huffman_1d) || (c == bi_bitfields && depth == 1)) return refuse_for(info, refusal::huffman_1d);
-    if (os2 && c == os2_rle24) return refuse_for(info, refusal::rle24);
-    if (c == bi_jpeg) return refuse_for(info, refusal::jpeg);
-    if (c == bi_png) return refuse_for(info, refusal::png);
-    if (is_cmyk(c)) return refuse_for(info, refusal::cmyk);
-    if (c != bi_rgb && !is_rle(c) && !has_bit_fields(c)) return refuse_for(info, refusal::unknown_compression);
-    if (depth == 64) return refuse_for(info, refusal::sixty_four_bits);
-    // 2 bits beside the image's own depths: such an image is held at 4.
-    if (depth != 2 && !is_valid_bit_depth(static_cast<std::int32_t>(depth))) {
-        return refuse_for(info, refusal::impossible_bits);
-    }
-    if (c == bi_rle8 && depth != 8) return refuse_for(info, refusal::rle8_depth);
-    if (c == bi_rle4 && depth != 4) return refuse_for(info, refusal::rle4_depth);
-    if (has_bit_fields(c) && depth == 24) return refuse_for(info, refusal::bit_fields_24);
-    if (has_bit_fields(c) && depth != 16 && depth != 32) return refuse_for(info, refusal::bit_fields_palette_depth);
+    const Refusal layout = layout::verdict(layout::Reader::full, h.info.biSize, h.compression(), h.depth());
+    if (layout.status != Status::ok) return refuse_for(info, layout);
     if (h.width <= 0) return refuse_for(info, refusal::width_below_1);
     if (h.height <= 0) return refuse_for(info, refusal::height_below_1);
     return Status::ok;

@@ -66,6 +66,17 @@ TAMRIK_REFUSAL(folder, cannot_open, "is a folder")
 // the strict reader's text gives no hint.
 constexpr Refusal without_hint(const Refusal& reason) { return Refusal{reason.status, reason.detail, reason.detail}; }
 
+namespace refusal {
+inline constexpr Refusal rle8_unhinted = without_hint(rle8);
+inline constexpr Refusal rle4_unhinted = without_hint(rle4);
+inline constexpr Refusal alpha_bit_fields_unhinted = without_hint(alpha_bit_fields);
+// A layout that a reader reads: no refusal.
+inline constexpr Refusal reads{Status::ok, "", ""};
+// The strict reader's refusal of an OS/2 header shorter than 40 bytes, which
+// names the header's size (os2_header below).
+inline constexpr Refusal short_os2_header{Status::unsupported, "", ""};
+}  // namespace refusal
+
 // The strict reader's refusal of an OS/2 info header (12 bytes, or 16 to
 // 39), whose fields lie elsewhere than the 40-byte header's: "N-byte OS/2
 // header; read with Formats::all".
@@ -85,13 +96,76 @@ constexpr std::array<Os2HeaderText, info_header_size> os2_header_texts() {
 }
 inline constexpr std::array<Os2HeaderText, info_header_size> os2_header_text = os2_header_texts();
 
-// The header sizes that the strict reader refuses as OS/2 headers.
-constexpr bool is_os2_short_header(std::uint32_t size) {
-    return size == os2_v1_header_size || (size >= os2_v2_least_header_size && size < info_header_size);
-}
 inline Refusal os2_header(std::uint32_t size) {
     return Refusal{Status::unsupported, os2_header_text[size].text, os2_header_text[size].text};
 }
+
+// The one table of what each reader makes of a layout: the header kind (by
+// the info header's size), the compression and the bit depth. Each reader
+// takes the first row that matches its header as it parsed it and has a
+// verdict in its column; a null verdict leaves the layout to later rows.
+// The width, height and row order are judged afterwards, by each reader.
+namespace layout {
+// Header kinds: Windows (and, for the strict reader, any other size it
+// reads as 40 bytes), OS/2 1.x, OS/2 2.x shorter than 40 bytes and the
+// longer OS/2 2.x headers.
+enum Kind : std::uint8_t { windows = 1, os2_v1 = 2, os2_v2_short = 4, os2_v2_long = 8 };
+constexpr std::uint8_t os2_short = os2_v1 | os2_v2_short;  // the fields lie elsewhere than in a 40-byte header
+constexpr std::uint8_t os2_v2 = os2_v2_short | os2_v2_long;
+constexpr std::uint8_t any_kind = windows | os2_v1 | os2_v2;
+// Compressions by biCompression (OS/2 2.x numbers 3 Huffman 1D and 4 RLE24).
+enum Compression : std::uint16_t {
+    rgb = 1,
+    rle8 = 2,
+    rle4 = 4,
+    bit_fields = 8,
+    jpeg = 16,
+    png = 32,
+    alpha_bit_fields = 64,
+    cmyk = 128,
+    unknown = 256,
+};
+constexpr std::uint16_t any_compression = 511;
+// Depths by biBitCount; other_depth is every count not named.
+enum Depth : std::uint16_t {
+    d1 = 1,
+    d2 = 2,
+    d4 = 4,
+    d8 = 8,
+    d16 = 16,
+    d24 = 32,
+    d32 = 64,
+    d64 = 128,
+    other_depth = 256,
+};
+constexpr std::uint16_t any_depth = 511;
+constexpr std::uint16_t image_depths = d1 | d4 | d8 | d16 | d24 | d32;
+
+struct Rule {
+    std::uint8_t kinds;
+    std::uint16_t compressions;
+    std::uint16_t depths;
+    const Refusal* strict;  // the strict reader's verdict, or null
+    const Refusal* full;    // the full decoder's
+};
+
+Kind kind_of(std::uint32_t header_size);
+Compression compression_of(std::uint32_t compression);
+Depth depth_of(std::uint32_t bit_count);
+
+// The table, top row first.
+struct Rules {
+    const Rule* begin;
+    const Rule* end;
+};
+Rules rules();
+
+enum class Reader : std::uint8_t { strict, full };
+// The verdict of the table for a header as the reader parsed it; reads
+// when it reads the layout. For the strict reader a short OS/2 header's
+// refusal names its size.
+Refusal verdict(Reader reader, std::uint32_t header_size, std::uint32_t compression, std::uint32_t bit_count);
+}  // namespace layout
 
 // The refusal's status, with its text in info (the full decoder's text).
 inline Status refuse_for(ReadInfo& info, const Refusal& reason) {

@@ -13,7 +13,6 @@
 #include "decode/stored_rows.h"
 #include "decode/strict_reader.h"
 #include "format/row_tile.h"
-#include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
 
 namespace tamrik::detail {
@@ -36,45 +35,12 @@ Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
     return status;
 }
 
-Refusal compression_refusal(std::uint32_t compression, std::uint16_t bit_count) {
-    switch (compression) {
-        case bi_rle8: return bit_count == 8 ? refusal::rle8 : without_hint(refusal::rle8);
-        case bi_rle4: return bit_count == 4 ? refusal::rle4 : without_hint(refusal::rle4);
-        case bi_jpeg: return bit_count == 24 ? refusal::rle24 : refusal::jpeg;
-        case bi_png: return refusal::png;
-        case bi_alphabitfields:
-            return bit_count == 16 || bit_count == 32 ? refusal::alpha_bit_fields
-                                                      : without_hint(refusal::alpha_bit_fields);
-        default: return is_cmyk(compression) ? refusal::cmyk : refusal::unknown_compression;
-    }
-}
-
-Refusal bit_fields_refusal(std::uint16_t bit_count) {
-    switch (bit_count) {
-        case 24: return refusal::bit_fields_24;
-        case 32: return refusal::bit_fields_32;
-        case 1: return refusal::huffman_1d;
-        default: return refusal::bit_fields_not_16;
-    }
-}
-
 // Whether the strict reader takes the layout the header describes: ok, or
 // the refusal with its reason.
 Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadInfo& out) {
-    // The fields of an OS/2 header shorter than 40 bytes lie elsewhere:
-    // whatever they read as, that header is the reason.
-    if (is_os2_short_header(info.biSize)) return refuse_strictly(out, os2_header(info.biSize));
-    if (info.biCompression != bi_rgb && info.biCompression != bi_bitfields) {
-        return refuse_strictly(out, compression_refusal(info.biCompression, info.biBitCount));
-    }
-    if (info.biCompression == bi_bitfields && info.biBitCount != 16) {
-        return refuse_strictly(out, bit_fields_refusal(info.biBitCount));
-    }
-    if (!is_valid_bit_depth(info.biBitCount)) {
-        if (info.biBitCount == 2) return refuse_strictly(out, refusal::two_bits);
-        if (info.biBitCount == 64) return refuse_strictly(out, refusal::sixty_four_bits);
-        return refuse_strictly(out, refusal::impossible_bits);
-    }
+    const Refusal layout =
+        layout::verdict(layout::Reader::strict, info.biSize, info.biCompression, info.biBitCount);
+    if (layout.status != Status::ok) return refuse_strictly(out, layout);
     if (info.biWidth <= 0) return refuse_strictly(out, refusal::width_below_1);
     if (info.biHeight == 0) return refuse_strictly(out, refusal::height_0);
     if (info.biHeight < 0) return refuse_strictly(out, refusal::top_down);
