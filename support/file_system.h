@@ -37,6 +37,14 @@ bool names_folder(const char* name);
 bool names_folder(const wchar_t* name);
 #endif
 
+#ifndef _WIN32
+// Whether the system follows a link in a sticky folder that everyone may
+// write only when the link is the caller's or the folder owner's: Linux's
+// protected_symlinks, and true elsewhere. The atomic write follows links
+// itself, by the same rule.
+bool symlinks_protected();
+#endif
+
 // Writes a file's whole contents into stream, newly opened for writing, and
 // flushes the stream to the system: 0, or the errno value of the failure.
 using FileContents = int (*)(void* context, std::FILE* stream);

@@ -47,15 +47,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// Linux's protected_symlinks, or elsewhere true.
-bool symlinks_protected() {
-    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "r");
-    if (setting == nullptr) return true;
-    const bool on = std::fgetc(setting) != '0';
-    std::fclose(setting);
-    return on;
-}
-
 // In a sticky folder that everyone may write to, the system follows only
 // the caller's own links and the folder owner's (where symlinks_protected);
 // so does the writer, which follows links itself.
@@ -308,6 +299,14 @@ FileWrite folder_failure(int error) {
 constexpr FileWrite out_of_memory{Status::out_of_memory};
 
 }  // namespace
+
+bool symlinks_protected() {
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "r");
+    if (setting == nullptr) return true;
+    const bool on = std::fgetc(setting) != '0';
+    std::fclose(setting);
+    return on;
+}
 
 std::FILE* open_for_writing(const char* name) { return std::fopen(name, "wb"); }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/file_system.h"
 #include "tamrik/bmp.h"
 #include "test_files.h"
 
@@ -80,16 +81,9 @@ enum class Owner { setup, writer, other_user, third_user };
 // Neither the setup's account nor the other user (root runs only).
 constexpr uid_t third_user = 1;
 
-// Linux follows a third user's link in a sticky folder open to all only
-// with protected_symlinks off.
-bool read_symlinks_protected() {
-    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "r");
-    if (setting == nullptr) return true;
-    const bool on = std::fgetc(setting) != '0';
-    std::fclose(setting);
-    return on;
-}
-const bool symlinks_protected = read_symlinks_protected();
+// A third user's link in a sticky folder open to all is followed by the
+// library's rule for links.
+const bool symlinks_protected = tamrik::detail::symlinks_protected();
 
 // One name in the scratch folder after the write: 'f' a file (holding the
 // outcome's picture), 'l' a link (to link_to), 'p' a FIFO (whose reader got
