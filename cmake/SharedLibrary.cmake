@@ -24,7 +24,7 @@ endif()
 
 add_library(tamrik_bmp_static STATIC $<TARGET_PROPERTY:tamrik_bmp,SOURCES>)
 target_include_directories(tamrik_bmp_static
-  PUBLIC ${PROJECT_SOURCE_DIR}/include
+  PUBLIC ${PROJECT_SOURCE_DIR}/include ${TAMRIK_GENERATED_INCLUDE_DIR}
   PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(tamrik_bmp_static PUBLIC Threads::Threads)
 set(tamrik_bmp_static tamrik_bmp_static)

@@ -18,9 +18,10 @@ for f in bin/vec2bmp bin/tamrik-bmp "$libdir/tamrik/libTamrikBMPVector.so" "$lib
     share/doc/TamrikBMPVector/LICENSE; do
     [ -f "$prefix/$f" ] || { echo "FAIL: not installed: $f"; failures=$((failures + 1)); }
 done
-# The include tree is exactly the public headers: every one of include/tamrik,
-# and nothing else (no internal header, no source file).
-expected=$(cd "$src/include" && find . -type f | sort)
+# The include tree is exactly the public headers: every one of include/tamrik
+# (version.h made from its .h.in), and nothing else (no internal header, no
+# source file).
+expected=$(cd "$src/include" && find . -type f | sed 's/\.h\.in$/.h/' | sort)
 installed=$(cd "$prefix/include" && find . -type f | sort)
 if [ "$expected" != "$installed" ]; then
     echo "FAIL: the installed headers differ from include/tamrik:"

@@ -2,10 +2,10 @@
 
 // The library: the image object, BMP reading and writing with their
 // statuses and options, pixel buffers, header inspection, copies, the grey
-// colour table, rescaling, thread counts and the warnings switch. The std::filesystem::path
-// forms of reading and writing are in "tamrik/bmp_paths.h", the plumbing
-// beneath the operations in "tamrik/bmp_lowlevel.h"; neither is included
-// here.
+// colour table, rescaling, thread counts, the warnings switch and the
+// version. The std::filesystem::path forms of reading and writing are in
+// "tamrik/bmp_paths.h", the plumbing beneath the operations in
+// "tamrik/bmp_lowlevel.h"; neither is included here.
 
 #include "tamrik/bmp_headers.h"
 #include "tamrik/bmp_image.h"
@@ -19,4 +19,5 @@
 #include "tamrik/resolution.h"
 #include "tamrik/status.h"
 #include "tamrik/threads.h"
+#include "tamrik/version.h"
 #include "tamrik/warnings.h"

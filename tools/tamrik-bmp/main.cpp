@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "tamrik/version.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ int run(const std::vector<std::string>& args) {
         return exit_ok;
     }
     if (command == "--version") {
-        std::puts("tamrik-bmp " TAMRIK_VERSION);
+        std::printf("tamrik-bmp %s\n", tamrik::version());
         return exit_ok;
     }
     if (command != "info" && command != "convert") return usage_error("unknown command " + command);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tamrik/vec2bmp.h"
+#include "tamrik/version.h"
 #include "utf16.h"
 
 namespace {
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
                 std::fputs(usage_text, stdout);
                 return 0;
             } else if (arg == "--version") {
-                std::puts("vec2bmp " TAMRIK_VERSION);
+                std::puts("vec2bmp " TAMRIK_BMP_VERSION_STRING);
                 return 0;
             } else if (arg == "--module") {
                 if (++k == argc) return usage_error("--module needs a path");
