@@ -1,3 +1,5 @@
+// Hand-made BMP files for the readers' tests.
+
 #include "bmp_fixture.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// What the corpus manifest records of a decode.
+
 #include "decode_digest.h"
 
 #include <cstdio>

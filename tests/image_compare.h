@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether two images hold the same: the tests' one comparison of images.
+
 #include <gtest/gtest.h>
 
 #include "tamrik/bmp_image.h"

@@ -1,3 +1,5 @@
+// The plain model of the full decoder's rules.
+
 #include "reference_decoder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The plain model of the strict reader's rules.
+
 #include "reference_reader.h"
 
 #include <sstream>

@@ -1,3 +1,5 @@
+// The plain model of rescale's pixels.
+
 #include "reference_rescale.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A plain model of rescale, pixel by pixel, for the tests, the fuzz target
+// and the benchmark.
+
 #include <cstdint>
 
 #include "tamrik/bmp_image.h"

@@ -1,3 +1,5 @@
+// Scratch folders, whole files read and written, a full device and hex bytes.
+
 #include "test_files.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Scratch folders, whole files read and written, a full device made in a
+// scratch folder, and bytes from hex text.
+
 #include <string>
 
 #include "test_bytes.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Pixels by their channels, for the tests.
+
 #include <cstdint>
 
 #include "tamrik/pixel.h"

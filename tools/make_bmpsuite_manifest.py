@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Regenerates tests/bmpsuite.manifest from the library's own decodes and
+"""Regenerates tests/decode/bmpsuite.manifest from the library's own decodes and
 checks each decode against Pillow's and ImageMagick's.
 
 usage: tools/make_bmpsuite_manifest.py BMPSUITE_DUMP CORPUS_DIR [MANIFEST]
@@ -58,7 +58,7 @@ def agreement(ours, size, peer):
 def main():
     dump, corpus = sys.argv[1], sys.argv[2]
     manifest = sys.argv[3] if len(sys.argv) > 3 else os.path.join(os.path.dirname(__file__), "..", "tests",
-                                                                   "bmpsuite.manifest")
+                                                                   "decode", "bmpsuite.manifest")
     names = sorted(os.path.relpath(os.path.join(d, f), corpus).replace(os.sep, "/")
                    for d, _, files in os.walk(corpus) for f in files if f.endswith(".bmp"))
     lines = subprocess.run([dump, corpus] + names, capture_output=True, check=True, text=True).stdout.splitlines()

@@ -1,3 +1,5 @@
+// Parts of a test run in a forked child process.
+
 #include "child_process.h"
 
 #include <sys/resource.h>

@@ -1,3 +1,6 @@
+// ColorIndexer against closest_color_index on standard and hostile colour
+// tables, on every index path this machine has.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

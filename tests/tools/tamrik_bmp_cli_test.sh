@@ -7,7 +7,7 @@ tool=$1
 src=$2
 suite=$3
 version=$4
-. "$src/tests/cli_support.sh"
+. "$src/tests/tools/cli_support.sh"
 sig=$src/examples/signature.bmp
 
 # byte_at FILE OFFSET COUNT: the bytes as decimal numbers.

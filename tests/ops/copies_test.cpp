@@ -1,3 +1,5 @@
+// Pixel and region copies between images, and the grey colour table.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The standard colour grids: the committed ones are what the generator
+// builds, and they give the nearest entry for every colour on every path.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

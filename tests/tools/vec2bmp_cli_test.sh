@@ -5,7 +5,7 @@ set -u
 cli=$1
 src=$2
 version=$3
-. "$src/tests/cli_support.sh"
+. "$src/tests/tools/cli_support.sh"
 
 expect 0 "--help" -- "$cli" --help
 grep -q "usage: vec2bmp" "$work/stdout" || { echo "FAIL: --help text"; failures=$((failures + 1)); }

@@ -1,3 +1,5 @@
+// Pixel buffers in and out of images, and the row copies beneath them.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,7 @@
+// The strict reader (BmpImage::read_file, Formats::strict): round trips,
+// refused and short headers, colour tables, gaps, files ending early, the
+// row layouts of every depth and 16-bit masks; the row unpackers.
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -166,20 +170,6 @@ TEST_F(Reader, UnreadableHeadersAreRefusedWithTheFilesResolution) {
         EXPECT_FALSE(read(image, f.bytes()));
         expect_refused_state(image, 2835, 1234);
     }
-}
-
-TEST_F(Reader, PixelLimitIsAProcessWideSetting) {
-    EXPECT_EQ(tamrik::read_pixel_limit(), std::uint64_t{1} << 28);
-    tamrik::set_read_pixel_limit(100);
-    BmpFixture f;
-    f.width = 10;
-    f.height = 11;
-    BmpImage image;
-    EXPECT_FALSE(read(image, f.bytes()));
-    f.height = 10;
-    EXPECT_TRUE(read(image, f.bytes()));
-    EXPECT_EQ(image.width(), 10);
-    tamrik::set_read_pixel_limit(tamrik::default_read_pixel_limit);
 }
 
 // bfOffBits alone sizes the colour table; entries it leaves out are white.

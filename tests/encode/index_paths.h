@@ -1,5 +1,8 @@
 #pragma once
 
+// Every colour-index path this build and processor have, for the indexer's
+// tests.
+
 #include "encode/indexing/index_path.h"
 
 // Calls visit(path) with each index path this build and processor have in

@@ -1,3 +1,5 @@
+// Header inspection by path and in memory, and the info header kinds.
+
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"

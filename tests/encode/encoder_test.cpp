@@ -1,3 +1,7 @@
+// The bytes the encoder writes (write_file): headers, colour tables, packed
+// rows of every depth, masks, resolution, sizes that do not fit; the row
+// packers and the header records.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,6 @@
+// rescale against its pixel-by-pixel rule on every path, its sizes and
+// refusals, and the warnings switch.
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "tamrik/bmp_image.h"
+#include "image_compare.h"
 #include "reference_rescale.h"
 #include "test_pixels.h"
 #include "tamrik/rescale.h"
@@ -235,13 +239,8 @@ TEST(Rescale, RefusedSizeLeavesImageAsItWas) {
         fill_pattern(image, c.width, c.height);
         BmpImage original(image);
         EXPECT_FALSE(tamrik::rescale(image, c.mode, c.size));
-        ASSERT_EQ(image.width(), c.width);
-        ASSERT_EQ(image.height(), c.height);
-        EXPECT_EQ(image.bit_depth(), 8);
-        EXPECT_EQ(image.get_color(3), rgb(1, 2, 3, 4));
         EXPECT_EQ(image.x_pels_per_meter(), 3780);
-        for (int i = 0; i < c.width; ++i)
-            for (int j = 0; j < c.height; ++j) ASSERT_EQ(image.get_pixel(i, j), original.get_pixel(i, j));
+        EXPECT_TRUE(tamrik_test::same_image(image, original));
     }
 }
 

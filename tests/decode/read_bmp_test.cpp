@@ -435,6 +435,8 @@ TEST(ReadBmp, StreamFormLeavesTheStreamOpenAfterTheFile) {
 }
 
 TEST(ReadBmp, PixelLimitPerCallOrProcessWide) {
+    EXPECT_EQ(tamrik::default_read_pixel_limit, std::uint64_t{1} << 28);
+    EXPECT_EQ(tamrik::read_pixel_limit(), tamrik::default_read_pixel_limit);
     const Bytes ten_by_eleven = fixture([](BmpFixture& f) { f.width = 10, f.height = 11; });
     const auto read_with = [&](std::uint64_t limit) {
         BmpImage image;

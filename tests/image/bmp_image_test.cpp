@@ -1,3 +1,6 @@
+// The image object: sizes, depths and colour tables, pixel access, the
+// standard tables, the nearest colour, resolution, copies and int_pow.
+
 #include <gtest/gtest.h>
 
 #include <atomic>
