@@ -2,7 +2,6 @@
 // stream baseline. Prints Google Benchmark's own report, then a table of
 // medians: our time, each peer's, and our time as a multiple of theirs.
 
-#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,14 +16,16 @@
 #include <utility>
 #include <vector>
 
-#include "tamrik/vec2bmp.h"
-#include "tamrik/bmp_image.h"
-#include "tamrik/bmp_io.h"
+#include <benchmark/benchmark.h>
+
 #include "peers.h"
 #include "reference_rescale.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "tamrik/copies.h"
 #include "tamrik/pixel_buffers.h"
 #include "tamrik/rescale.h"
+#include "tamrik/vec2bmp.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;
@@ -229,7 +230,8 @@ void register_file_benchmarks() {
         if (depth == 24) {
             add("write/24, then fdatasync/ours", [ours](benchmark::State& s) {
                 const BmpImage& image = photo(24);
-                timed_synced_writes(s, ours, [&] { fail_unless(s, image.write_file(ours.c_str()), "write_file failed"); });
+                timed_synced_writes(s, ours,
+                                    [&] { fail_unless(s, image.write_file(ours.c_str()), "write_file failed"); });
             });
             add("write/24, then fdatasync/one fwrite",
                 [raw, file_bytes](benchmark::State& s) { raw_write(s, raw, file_bytes, true); });

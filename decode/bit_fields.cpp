@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "format/bmp_layout.h"
-#include "format/byte_order.h"
 #include "decode/full_decoder_parts.h"
 #include "decode/refusals.h"
+#include "format/bmp_layout.h"
+#include "format/byte_order.h"
 
 namespace tamrik::detail {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "format/bmp_layout.h"
 #include "decode/full_decoder_parts.h"
 #include "decode/header_parser.h"
 #include "decode/read_rules.h"
 #include "decode/refusals.h"
 #include "decode/rle_scan.h"
 #include "decode/row_unpackers.h"
+#include "format/bmp_layout.h"
 
 namespace tamrik::detail {
 namespace {
@@ -107,7 +107,9 @@ std::int32_t read_rows(BmpImage& image, const ParsedHeader& h, const BitFieldsFo
         (static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(depth) + 7) / 8);
     rule.slot = depth == 2 ? static_cast<std::size_t>(row_stride(image.width(), 4)) : rule.stored;
     rule.top_down = h.top_down;
-    const auto read = [&](auto convert) { return read_stored_rows(source, rule, image.height(), threads, convert).rows; };
+    const auto read = [&](auto convert) {
+        return read_stored_rows(source, rule, image.height(), threads, convert).rows;
+    };
     if (depth == 2) {
         return read([&](const RowTile& tile) {
             widen_two_bit_tile(tile, image.width());

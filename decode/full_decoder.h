@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "format/byte_source.h"
 #include "decode/full_decoder_parts.h"
 #include "decode/header_parser.h"
+#include "format/byte_source.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik::detail {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "decode/refusals.h"
 #include "format/bmp_layout.h"
 #include "format/byte_order.h"
 #include "format/header_codec.h"
 #include "format/os2_headers.h"
-#include "decode/refusals.h"
 
 namespace tamrik::detail {
 

@@ -1,10 +1,9 @@
 // Which layouts each reader refuses, and why: one row for each header kind,
 // compression and depth class that a reader judges in its own way.
 
-#include "decode/refusals.h"
-
 #include <iterator>
 
+#include "decode/refusals.h"
 #include "format/bmp_format.h"
 
 namespace tamrik::detail::layout {

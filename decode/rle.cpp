@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/bmp_layout.h"
 #include "decode/full_decoder_parts.h"
 #include "decode/row_unpackers.h"
+#include "format/bmp_layout.h"
 
 namespace tamrik::detail {
 namespace {

@@ -65,8 +65,8 @@ struct RowRule {
 };
 
 struct RowsRead {
-    std::int32_t rows = 0;  // file rows handed on; -1: no memory for the buffers
-    bool cut = false;       // a row was cut short: the last handed on, or the one after them
+    std::int32_t rows = 0;      // file rows handed on; -1: no memory for the buffers
+    bool cut = false;           // a row was cut short: the last handed on, or the one after them
     std::size_t cut_bytes = 0;  // of that row, the bytes that arrived
 };
 
@@ -81,11 +81,10 @@ RowsRead read_stored_rows(ByteSource& source, const RowRule& rule, std::int32_t 
                           ConvertTile convert, void* context);
 
 template <class Convert>
-RowsRead read_stored_rows(ByteSource& source, const RowRule& rule, std::int32_t height, int threads,
-                          Convert& convert) {
+RowsRead read_stored_rows(ByteSource& source, const RowRule& rule, std::int32_t height, int threads, Convert& convert) {
     return read_stored_rows(
-        source, rule, height, threads,
-        [](void* c, const RowTile& tile) { (*static_cast<Convert*>(c))(tile); }, &convert);
+        source, rule, height, threads, [](void* c, const RowTile& tile) { (*static_cast<Convert*>(c))(tile); },
+        &convert);
 }
 
 // Sets the image rows of file rows first .. height - 1 to `pixel`.

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "format/bmp_format.h"
-#include "format/byte_order.h"
 #include "decode/full_decoder.h"
 #include "decode/read_rules.h"
 #include "decode/rle_scan.h"
 #include "decode/strict_reader.h"
+#include "format/bmp_format.h"
+#include "format/byte_order.h"
 #include "format/stream_reads.h"
 #include "support/allocation.h"
 #include "support/completes.h"
@@ -123,9 +123,9 @@ Status read_bmp_bytes(std::FILE* stream, std::vector<std::uint8_t>& bytes, const
     // The file header and the longest info header, whatever the file turns
     // out to be, so that its headers can be shown as they stand.
     constexpr std::uint64_t leading_bytes = file_header_size + detail::v5_info_header_size;
-    const bool read = arrived.fill(leading_bytes) && (options.formats == Formats::all
-                                                          ? detail::read_usable_bytes(arrived, options)
-                                                          : detail::read_strictly_usable_bytes(arrived, options));
+    const bool read = arrived.fill(leading_bytes) &&
+                      (options.formats == Formats::all ? detail::read_usable_bytes(arrived, options)
+                                                       : detail::read_strictly_usable_bytes(arrived, options));
     if (!read || !detail::completes([&] { bytes.assign(arrived.data(), arrived.data() + arrived.size()); })) {
         bytes = std::vector<std::uint8_t>();
         return Status::out_of_memory;

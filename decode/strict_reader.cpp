@@ -1,17 +1,18 @@
 // The strict reader: bottom-up rows of 1, 4, 8, 16, 24 or 32 bits,
 // uncompressed or, at 16 bits, with bit-field masks.
 
+#include "decode/strict_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "format/bmp_layout.h"
-#include "format/byte_order.h"
 #include "decode/header_parser.h"
 #include "decode/read_rules.h"
 #include "decode/refusals.h"
 #include "decode/row_unpackers.h"
 #include "decode/stored_rows.h"
-#include "decode/strict_reader.h"
+#include "format/bmp_layout.h"
+#include "format/byte_order.h"
 #include "format/row_tile.h"
 #include "tamrik/bmp_image.h"
 
@@ -38,8 +39,7 @@ Status read_header(ByteSource& source, Headers& h, ReadInfo& out) {
 // Whether the strict reader takes the layout the header describes: ok, or
 // the refusal with its reason.
 Status check_layout(const BmpInfoHeader& info, std::uint64_t pixel_limit, ReadInfo& out) {
-    const Refusal layout =
-        layout::verdict(layout::Reader::strict, info.biSize, info.biCompression, info.biBitCount);
+    const Refusal layout = layout::verdict(layout::Reader::strict, info.biSize, info.biCompression, info.biBitCount);
     if (layout.status != Status::ok) return refuse_strictly(out, layout);
     if (info.biWidth <= 0) return refuse_strictly(out, refusal::width_below_1);
     if (info.biHeight == 0) return refuse_strictly(out, refusal::height_0);
@@ -161,7 +161,8 @@ std::uint64_t strict_file_bytes(ByteSource& source, const ReadOptions& options) 
     // The rows follow the table, the masks or the gap, at bfOffBits or,
     // where that lies inside the headers, no later than their end.
     const std::uint64_t prologue = headers_size + (h.info.biCompression == bi_bitfields ? bit_field_mask_bytes : 0);
-    const std::uint64_t rows = row_stride(h.info.biWidth, h.info.biBitCount) * static_cast<std::uint64_t>(h.info.biHeight);
+    const std::uint64_t rows =
+        row_stride(h.info.biWidth, h.info.biBitCount) * static_cast<std::uint64_t>(h.info.biHeight);
     return std::max<std::uint64_t>(h.file.bfOffBits, prologue) + rows;
 }
 

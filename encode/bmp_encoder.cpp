@@ -5,14 +5,14 @@
 #include <cstring>
 #include <limits>
 
-#include "format/byte_order.h"
-#include "format/header_codec.h"
 #include "encode/file_blocks.h"
-#include "encode/row_packers.h"
-#include "format/row_tile.h"
-#include "support/tile_pipeline.h"
 #include "encode/indexing/color_indexer.h"
 #include "encode/opaque_alpha.h"
+#include "encode/row_packers.h"
+#include "format/byte_order.h"
+#include "format/header_codec.h"
+#include "format/row_tile.h"
+#include "support/tile_pipeline.h"
 #include "tamrik/resolution.h"
 #include "tamrik/threads.h"
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "encode/file_blocks.h"
+#include "encode/indexing/color_indexer.h"
 #include "format/bmp_layout.h"
 #include "format/row_tile.h"
 #include "support/allocation.h"
-#include "encode/indexing/color_indexer.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "format/byte_order.h"
-#include "tamrik/bmp_lowlevel.h"
 #include "image/pixel_rows.h"
+#include "tamrik/bmp_lowlevel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

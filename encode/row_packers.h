@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "encode/indexing/color_indexer.h"
 #include "format/row_tile.h"
 #include "tamrik/bmp_image.h"
-#include "encode/indexing/color_indexer.h"
 
 namespace tamrik::detail {
 

@@ -55,8 +55,8 @@ constexpr std::uint32_t bit_field_mask_bytes = 12;
 // byte offsets from the info header's start. The masks (red, green, blue,
 // then alpha) lie where they follow a 40-byte header with bit fields.
 constexpr std::uint32_t channel_mask_offsets[4] = {40, 44, 48, 52};  // V2 (52 bytes): three; V3 (56): alpha too
-constexpr std::uint32_t color_space_type_offset = 56;               // V4 (108): bV4CSType
-constexpr std::uint32_t rendering_intent_offset = 108;              // V5 (124): bV5Intent
+constexpr std::uint32_t color_space_type_offset = 56;                // V4 (108): bV4CSType
+constexpr std::uint32_t rendering_intent_offset = 108;               // V5 (124): bV5Intent
 
 // 16-bit pixels as written: 5 bits red, 6 green, 5 blue.
 constexpr std::uint16_t red_mask_565 = 0xF800;

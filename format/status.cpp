@@ -1,7 +1,7 @@
+#include "tamrik/status.h"
+
 #include <cstring>
 #include <string>
-
-#include "tamrik/status.h"
 
 namespace tamrik {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tamrik/vec2bmp.h"
 #include "fuzz_support.h"
+#include "tamrik/vec2bmp.h"
 
 using namespace tamrik_fuzz;
 

@@ -178,7 +178,8 @@ std::uint8_t BmpImage::closest_color_index(const Pixel& pixel) const {
     detail::NearestColor nearest;
     const std::int32_t count = color_count();
     for (std::int32_t n = 0; n < count && nearest.distance() > 0; ++n) {
-        nearest.offer(detail::color_distance(palette_[static_cast<std::size_t>(n)], pixel), static_cast<std::uint8_t>(n));
+        nearest.offer(detail::color_distance(palette_[static_cast<std::size_t>(n)], pixel),
+                      static_cast<std::uint8_t>(n));
     }
     return nearest.index();
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "tamrik/vec2bmp.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/vec2bmp.h"
 
 namespace tamrik::detail {
 

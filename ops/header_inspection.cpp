@@ -66,7 +66,9 @@ BmpInfoHeader info_header_of(const std::uint8_t* data, std::size_t size) noexcep
             info.biSize = header_size;
             if (available >= detail::os2_v1_header_size) detail::decode_os2_v1(in, info);
             break;
-        case InfoHeaderKind::os2_v2: detail::decode_info_header(in, std::min<std::size_t>(available, header_size), info); break;
+        case InfoHeaderKind::os2_v2:
+            detail::decode_info_header(in, std::min<std::size_t>(available, header_size), info);
+            break;
         default: detail::decode_info_header(in, std::min<std::size_t>(available, info_header_size), info);
     }
     return info;

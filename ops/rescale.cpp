@@ -1,18 +1,18 @@
 #include "tamrik/rescale.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <atomic>
 
-#include "support/allocation.h"
-#include "support/threads.h"
-#include "tamrik/threads.h"
-#include "tamrik/bmp_lowlevel.h"
-#include "tamrik/warnings.h"
 #include "ops/rescale_bands.h"
 #include "ops/rescale_path.h"
+#include "support/allocation.h"
+#include "support/threads.h"
+#include "tamrik/bmp_lowlevel.h"
+#include "tamrik/threads.h"
+#include "tamrik/warnings.h"
 
 namespace tamrik {
 namespace {

@@ -12,8 +12,8 @@
 #include <limits>
 #include <utility>
 
-#include "support/file_system.h"
 #include "support/allocation.h"
+#include "support/file_system.h"
 
 namespace tamrik::detail {
 namespace {

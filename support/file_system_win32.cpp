@@ -1,17 +1,18 @@
 #define _CRT_RAND_S
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cwchar>
 
-#include "support/file_system.h"
 #include "support/allocation.h"
+#include "support/file_system.h"
 
 namespace tamrik::detail {
 namespace {
@@ -142,8 +143,7 @@ std::FILE* open_for_reading(const wchar_t* name) { return ::_wfopen(name, L"rb")
 FileWrite write_atomically(const wchar_t* name, FileContents contents, void* context) {
     const DWORD attributes = ::GetFileAttributesW(name);
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND)
-        return cannot_open(errno_of(::GetLastError()));
+    if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return cannot_open(errno_of(::GetLastError()));
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return cannot_open(EISDIR);
     // As Windows refuses to open it for writing (Wine run as root does not).
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return cannot_open(EACCES);

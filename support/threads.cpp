@@ -4,8 +4,6 @@
 
 namespace tamrik {
 
-int thread_count(int threads) noexcept {
-    return threads == 0 ? detail::processor_count() : threads < 1 ? 1 : threads;
-}
+int thread_count(int threads) noexcept { return threads == 0 ? detail::processor_count() : threads < 1 ? 1 : threads; }
 
 }  // namespace tamrik

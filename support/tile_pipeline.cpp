@@ -23,7 +23,8 @@ TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::u
                                  static_cast<std::uint64_t>(height)}));
     if (most < 2) return plan;
     const std::int32_t even_rows = height / (tiles_per_thread * most);
-    std::int32_t rows = std::min(shared_tile_factor * rows_per_tile(stride, height), std::max(min_tile_rows, even_rows));
+    std::int32_t rows =
+        std::min(shared_tile_factor * rows_per_tile(stride, height), std::max(min_tile_rows, even_rows));
     const std::uint64_t budget_rows = slots_budget / (2 * static_cast<std::uint64_t>(most) * stride);
     rows = static_cast<std::int32_t>(std::clamp<std::uint64_t>(budget_rows, 1, static_cast<std::uint64_t>(rows)));
     const std::int32_t tiles = (height + rows - 1) / rows;

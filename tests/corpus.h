@@ -4,11 +4,11 @@
 // folder the build names (TAMRIK_BMPSUITE_DIR). Without it those tests skip;
 // with TAMRIK_REQUIRE_CORPUS=1 in the environment (the CI) they fail.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tamrik_test {
 

@@ -4,10 +4,11 @@
 // by name. POSIX test programs only.
 
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tamrik/vec2bmp.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "support/allocation.h"
 #include "encode/indexing/index_runs.h"
 #include "encode/indexing/nearest_of_four.h"
 #include "encode/indexing/standard_color_grids.h"
 #include "image/nearest_color.h"
+#include "support/allocation.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/pixel.h"
 

@@ -1,4 +1,5 @@
 // Made by tools/color_grids (make_color_grids); do not edit.
+// clang-format off
 
 #include "encode/indexing/standard_color_grids.h"
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
 #include <tamrik/bmp.h>
 #include <tamrik/vec2bmp.h>
 

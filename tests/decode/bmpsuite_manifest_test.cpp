@@ -3,13 +3,13 @@
 // the strict reader's status.
 // The manifest is read at run time, so every build compares pixels.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "corpus.h"
 #include "decode_digest.h"

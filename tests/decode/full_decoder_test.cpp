@@ -3,18 +3,18 @@
 // rule gives, and each also held against the plain model of
 // tests/reference_decoder.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bmp_fixture.h"
 #include "reference_decoder.h"
 #include "strict_options.h"
-#include "test_files.h"
 #include "tamrik/bmp_io.h"
+#include "test_files.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ using tamrik::Pixel;
 using tamrik::Status;
 using tamrik_test::BmpFixture;
 using tamrik_test::build;
-using tamrik_test::FileFields;
-using tamrik_test::rle8;
 using tamrik_test::Bytes;
+using tamrik_test::FileFields;
 using tamrik_test::put16;
 using tamrik_test::put32;
+using tamrik_test::rle8;
 
 // An OS/2 1.x file: 12-byte header, 3-byte table entries.
 Bytes os2_file(std::uint16_t width, std::uint16_t height, std::uint16_t bits, const std::vector<std::uint32_t>& table,

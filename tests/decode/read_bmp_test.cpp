@@ -2,8 +2,6 @@
 // with the status and the reason it reads as, read from memory, from the
 // file and through read_file alike; the per-call options; safe_fread.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -13,13 +11,15 @@
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "bmp_fixture.h"
 #include "corpus.h"
+#include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "tamrik/bmp_paths.h"
-#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

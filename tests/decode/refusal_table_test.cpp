@@ -2,13 +2,13 @@
 // for every header kind, compression and depth of each row, read by the
 // strict reader and the full decoder, each giving the verdict of its column.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "decode/refusals.h"
 #include "tamrik/bmp_image.h"
@@ -64,9 +64,9 @@ Bytes file_of(std::uint32_t header_size, std::uint32_t compression, std::uint16_
         info.resize(header_size, 0);
     }
     if (header_size == 40 && (compression == 3 || compression == 6)) {
-        const std::vector<std::uint32_t> masks =
-            bits == 32 ? std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF, 0xFF000000}
-                       : std::vector<std::uint32_t>{0x7C00, 0x3E0, 0x1F, 0};
+        const std::vector<std::uint32_t> masks = bits == 32
+                                                     ? std::vector<std::uint32_t>{0xFF0000, 0xFF00, 0xFF, 0xFF000000}
+                                                     : std::vector<std::uint32_t>{0x7C00, 0x3E0, 0x1F, 0};
         for (std::size_t c = 0; c < (compression == 6 ? 4u : 3u); ++c) tamrik_test::put32(info, masks[c]);
     }
     if (bits <= 8) info.resize(info.size() + ((header_size == 12 ? 3u : 4u) << bits), 0x40);
@@ -117,7 +117,8 @@ void expect_verdict(const Bytes& file, tamrik::Formats formats, const Key& key, 
     tamrik::ReadInfo info;
     const Status status = tamrik::read_bmp(image, file, options, &info);
     if (verdict.status == Status::ok) {
-        EXPECT_TRUE(tamrik::has_image(status)) << what << ": " << tamrik::describe(status) << " (" << info.detail << ")";
+        EXPECT_TRUE(tamrik::has_image(status))
+            << what << ": " << tamrik::describe(status) << " (" << info.detail << ")";
         return;
     }
     EXPECT_EQ(status, verdict.status) << what;
@@ -137,8 +138,8 @@ TEST(RefusalTable, BothReadersGiveTheVerdictsOfTheirColumns) {
                 if ((rule->compressions & c) == 0) continue;
                 for (std::uint16_t d = 1; d <= layout::other_depth; d <<= 1) {
                     if ((rule->depths & d) == 0) continue;
-                    const Bytes file = file_of(header_size_of(static_cast<std::uint8_t>(kind)), compression_value(c),
-                                               depth_value(d));
+                    const Bytes file =
+                        file_of(header_size_of(static_cast<std::uint8_t>(kind)), compression_value(c), depth_value(d));
                     const std::string what = "row " + std::to_string(row) + ", header " +
                                              std::to_string(header_size_of(static_cast<std::uint8_t>(kind))) +
                                              ", compression " + std::to_string(compression_value(c)) + ", " +
@@ -146,8 +147,8 @@ TEST(RefusalTable, BothReadersGiveTheVerdictsOfTheirColumns) {
                     const Key strict = strict_key(file), full = full_key(file);
                     expect_verdict(file, tamrik::Formats::strict, strict, what + " (strict)");
                     expect_verdict(file, tamrik::Formats::all, full, what + " (full)");
-                    for (const auto& [reader, key] : {std::pair{layout::Reader::strict, strict},
-                                                      std::pair{layout::Reader::full, full}}) {
+                    for (const auto& [reader, key] :
+                         {std::pair{layout::Reader::strict, strict}, std::pair{layout::Reader::full, full}}) {
                         const layout::Rule* first = rules.begin;
                         while (first != rules.end && !decides(*first, reader, key)) ++first;
                         deciding = deciding || first == rule;

@@ -2,15 +2,15 @@
 // refused and short headers, colour tables, gaps, files ending early, the
 // row layouts of every depth and 16-bit masks; the row unpackers.
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "bmp_fixture.h"
 #include "format/bmp_layout.h"
-#include "tamrik/bmp_io.h"
 #include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
 #include "test_pixels.h"

@@ -1,24 +1,24 @@
 // The standard colour grids: the committed ones are what the generator
 // builds, and they give the nearest entry for every colour on every path.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "color_grid_builder.h"
-#include "index_paths.h"
 #include "encode/indexing/color_indexer.h"
 #include "encode/indexing/standard_color_grids.h"
 #include "image/standard_palettes.h"
+#include "index_paths.h"
 #include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
-using tamrik::detail::ColorIndexer;
 using tamrik::Pixel;
+using tamrik::detail::ColorIndexer;
 
 namespace {
 

@@ -1,20 +1,21 @@
 // ColorIndexer against closest_color_index on standard and hostile colour
 // tables, on every index path this machine has.
 
-#include <gtest/gtest.h>
+#include "encode/indexing/color_indexer.h"
 
 #include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
 
-#include "encode/indexing/color_indexer.h"
+#include <gtest/gtest.h>
+
 #include "index_paths.h"
 #include "tamrik/bmp_image.h"
 
 using tamrik::BmpImage;
-using tamrik::detail::ColorIndexer;
 using tamrik::Pixel;
+using tamrik::detail::ColorIndexer;
 
 namespace {
 

@@ -2,15 +2,16 @@
 // rows of every depth, masks, resolution, sizes that do not fit; the row
 // packers and the header records.
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <string>
 
-#include "format/header_codec.h"
+#include <gtest/gtest.h>
+
 #include "format/bmp_layout.h"
 #include "format/byte_order.h"
+#include "format/header_codec.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"

@@ -3,6 +3,7 @@
 // refusal comes before anything is created or emitted.
 
 #include <algorithm>
+
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -17,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "strict_options.h"
 #include "tamrik/bmp.h"
 #include "tamrik/bmp_paths.h"
-#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

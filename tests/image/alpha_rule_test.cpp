@@ -1,10 +1,10 @@
 // Whether an image carries alpha, after each way of giving it pixels, and
 // what export_pixels and write_bmp with keep_alpha make of it.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
 #include "strict_options.h"

@@ -1,7 +1,7 @@
 // The image object: sizes, depths and colour tables, pixel access, the
 // standard tables, the nearest colour, resolution, copies and int_pow.
 
-#include <gtest/gtest.h>
+#include "tamrik/bmp_image.h"
 
 #include <atomic>
 #include <climits>
@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tamrik/bmp_image.h"
+#include <gtest/gtest.h>
+
 #include "image/int_pow.h"
 #include "test_pixels.h"
 
@@ -369,7 +370,8 @@ TEST(IntPow, WrapsIn32Bits) {
     const Case cases[] = {{2, 0, 1},         {5, -3, 1},       {3, 4, 81},     {-3, 3, -27},
                           {2, 24, 16777216}, {2, 31, INT_MIN}, {2, 32, 0},     {3, 21, 1870418611},
                           {-1, INT_MAX, -1}, {0, 0, 1},        {7, INT_MIN, 1}};
-    for (const Case& c : cases) EXPECT_EQ(tamrik::detail::int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
+    for (const Case& c : cases)
+        EXPECT_EQ(tamrik::detail::int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The image as a value: copies, moves, swaps and containers of images.
 
-#include <gtest/gtest.h>
-
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "image_compare.h"
 #include "tamrik/bmp_image.h"

@@ -12,15 +12,15 @@
 // (24 bits, or 32 bits with a 108-byte header and an alpha mask) and prints
 // "wrote".
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 // in the armhf and aarch64 builds): it returns what the caller expects,
 // keeps every register it may not change, and survives frames of many pages.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 #include "module/windows_arm/chkstk.h"
 

@@ -1,11 +1,11 @@
 // The division helpers of the 32-bit ARM Windows DLL, checked against this
 // machine's own division (natively, and under qemu-arm in the armhf build).
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "module/windows_arm/division.h"
 

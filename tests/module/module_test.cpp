@@ -1,14 +1,14 @@
 // VEC2BMP as a host sees it: the built module loaded with dlopen, the
 // export looked up by name, files compared byte for byte.
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "tamrik/vec2bmp.h"
+#include <gtest/gtest.h>
+
 #include "module_host.h"
+#include "tamrik/vec2bmp.h"
 #include "test_files.h"
 
 using namespace tamrik_test;

@@ -1,16 +1,17 @@
 // Pixel and region copies between images, and the grey colour table.
 
-#include <gtest/gtest.h>
+#include "tamrik/copies.h"
 
 #include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tamrik/bmp_image.h"
-#include "test_pixels.h"
-#include "tamrik/copies.h"
 #include "tamrik/grayscale_palette.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

@@ -1,12 +1,13 @@
 // Header inspection by path and in memory, and the info header kinds.
 
+#include "tamrik/header_inspection.h"
+
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "test_files.h"
-#include "tamrik/header_inspection.h"
 
 using namespace tamrik_test;
 

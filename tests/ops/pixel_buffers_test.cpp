@@ -1,6 +1,6 @@
 // Pixel buffers in and out of images, and the row copies beneath them.
 
-#include <gtest/gtest.h>
+#include "tamrik/pixel_buffers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,10 +8,11 @@
 #include <limits>
 #include <vector>
 
-#include "image_compare.h"
-#include "tamrik/pixel_buffers.h"
-#include "test_pixels.h"
+#include <gtest/gtest.h>
+
 #include "image/pixel_rows.h"
+#include "image_compare.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

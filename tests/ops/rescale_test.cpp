@@ -1,7 +1,7 @@
 // rescale against its pixel-by-pixel rule on every path, its sizes and
 // refusals, and the warnings switch.
 
-#include <gtest/gtest.h>
+#include "tamrik/rescale.h"
 
 #include <climits>
 #include <cmath>
@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tamrik/bmp_image.h"
+#include <gtest/gtest.h>
+
 #include "image_compare.h"
-#include "reference_rescale.h"
-#include "test_pixels.h"
-#include "tamrik/rescale.h"
-#include "tamrik/warnings.h"
 #include "ops/rescale_path.h"
+#include "reference_rescale.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/warnings.h"
+#include "test_pixels.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

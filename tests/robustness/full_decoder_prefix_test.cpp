@@ -4,10 +4,10 @@
 // held against the plain model of tests/reference_decoder (all of them
 // would take minutes).
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "corpus.h"
 #include "reference_decoder.h"

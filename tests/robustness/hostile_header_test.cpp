@@ -6,8 +6,6 @@
 // and within the image's own pixels and row for every header that is read.
 // Times are printed, not judged.
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -17,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bmp_fixture.h"
-#include "format/bmp_layout.h"
 #include "child_process.h"
 #include "corpus.h"
+#include "format/bmp_layout.h"
 #include "tamrik/bmp_image.h"
 #include "test_files.h"
 

@@ -3,15 +3,16 @@
 // left open. Every thousandth output is compared with the first.
 
 #include <dirent.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
-#include "tamrik/vec2bmp.h"
+#include <gtest/gtest.h>
+
 #include "module_host.h"
+#include "tamrik/vec2bmp.h"
 #include "test_files.h"
 
 using namespace tamrik_test;

@@ -5,10 +5,10 @@
 //
 // The files: our writer's at every depth, and corpus files.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "corpus.h"
 #include "reference_reader.h"

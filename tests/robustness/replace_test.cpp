@@ -5,7 +5,6 @@
 // a spy of another account that opens every new name in the folder while a
 // private file is rewritten, and must read none of it.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -17,12 +16,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <random>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "tamrik/bmp.h"

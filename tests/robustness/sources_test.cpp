@@ -5,8 +5,6 @@
 // idle child's, whatever the source, and every read within the image's
 // pixels (and, from a stream of unknown size, the bytes it held).
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
 #include "child_process.h"

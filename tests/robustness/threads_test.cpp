@@ -6,8 +6,6 @@
 // the eight read; and the eight replace one file atomically at once. Built
 // with -fsanitize=thread (the tsan preset) this is the data-race check.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -17,13 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "tamrik/bmp_io.h"
-#include "tamrik/vec2bmp.h"
-#include "tamrik/bmp_image.h"
+#include <gtest/gtest.h>
+
 #include "module_host.h"
-#include "test_files.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/bmp_io.h"
 #include "tamrik/rescale.h"
+#include "tamrik/vec2bmp.h"
 #include "tamrik/warnings.h"
+#include "test_files.h"
 
 using tamrik::BmpImage;
 using tamrik::Pixel;

@@ -5,7 +5,6 @@
 // size fields, which write_file must refuse before it opens (so empties)
 // anything.
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +13,12 @@
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "child_process.h"
-#include "tamrik/vec2bmp.h"
-#include "tamrik/bmp_image.h"
 #include "module_host.h"
+#include "tamrik/bmp_image.h"
+#include "tamrik/vec2bmp.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;

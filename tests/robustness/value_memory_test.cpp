@@ -3,12 +3,12 @@
 // assignment leaves it as it was, and the copy constructors give a 1 by 1
 // image with everything of the source but its other pixels.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "image_compare.h"

@@ -9,7 +9,7 @@
 // rows that need root (another user's files, device nodes made with mknod in
 // the scratch folder) are skipped otherwise.
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,13 +20,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "support/file_system.h"

@@ -4,22 +4,22 @@
 // in order, up to the call that stops it. The tsan preset runs these suites
 // under ThreadSanitizer.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "format/row_tile.h"
+#include "strict_options.h"
 #include "support/tile_pipeline.h"
 #include "tamrik/bmp.h"
-#include "strict_options.h"
 #include "test_files.h"
 
 using tamrik::BmpImage;
@@ -261,7 +261,8 @@ TEST(ThreadedWriteStop, SinkStopsTheWriteAtAnyCall) {
     Collector whole;
     ASSERT_EQ(tamrik::write_bmp(image, Collector::sink, &whole, with_threads(6)), Status::ok);
     ASSERT_GE(whole.calls, 5u);
-    for (const std::size_t stop_at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, whole.calls / 2, whole.calls - 1}) {
+    for (const std::size_t stop_at :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, whole.calls / 2, whole.calls - 1}) {
         SCOPED_TRACE("stop at call " + std::to_string(stop_at));
         Collector collector;
         collector.stop_at = stop_at;

@@ -293,7 +293,8 @@ static void check_point_cases(const Module* module, const wchar_t* out_dir) {
         wchar_t* bmp = join(pts, L".bmp", NULL);
         wchar_t* again = join(pts, L".ordinal.bmp", NULL);
         if (write_file(pts_file, c->points.data, c->points.size)) {
-            const int returned = convert(module->by_name, pts_file, bmp) && convert(module->by_ordinal, pts_file, again);
+            const int returned =
+                convert(module->by_name, pts_file, bmp) && convert(module->by_ordinal, pts_file, again);
             Bytes first = {NULL, 0}, second = {NULL, 0};
             const int written = read_file(bmp, &first) && read_file(again, &second);
             check(returned && written && first.size == 8222 && bytes_equal(&first, &second),
@@ -349,11 +350,11 @@ static void check_paths(const Module* module, const wchar_t* out_dir) {
         const char* what;
         const wchar_t* name;
     } names[] = {
-        {"Latin-1 letters", L"\u00E9t\u00E9 \u00FC\u00DF\u00E6"},          /* "ete uss ae" with accents */
-        {"Chinese letters", L"\u4E2D\u6587\u540D"},                         /* "Chinese name" */
-        {"Cyrillic letters", L"\u0436\u0443\u043A \u0418\u043C\u044F"},     /* "zhuk Imya" */
+        {"Latin-1 letters", L"\u00E9t\u00E9 \u00FC\u00DF\u00E6"},       /* "ete uss ae" with accents */
+        {"Chinese letters", L"\u4E2D\u6587\u540D"},                     /* "Chinese name" */
+        {"Cyrillic letters", L"\u0436\u0443\u043A \u0418\u043C\u044F"}, /* "zhuk Imya" */
         /* Best fit would spell this "ac", which is another file's name. */
-        {"letters that best fit would turn into others", L"\u0101\u0107"},  /* a with a macron, c with an acute */
+        {"letters that best fit would turn into others", L"\u0101\u0107"}, /* a with a macron, c with an acute */
     };
     printf("ANSI code page: %u\n", GetACP());
     wchar_t* dir = join(out_dir, L"\\paths", NULL);
@@ -406,7 +407,10 @@ static void check_paths(const Module* module, const wchar_t* out_dir) {
               bytes_equal(&written, &white),
           "U+FF3C and dots: nothing read from outside the folder, the picture written inside it under its wide name");
     Names inside = folder_entries(inner), outside_after = folder_entries(out_dir);
-    check(inside.count == 1 && wcscmp(inside.names[0], L"..\uFF3C..\uFF3C" L"escape.bmp") == 0 &&
+    check(inside.count == 1 &&
+              wcscmp(inside.names[0],
+                     L"..\uFF3C..\uFF3C"
+                     L"escape.bmp") == 0 &&
               names_equal(&outside_before, &outside_after),
           "U+FF3C and dots: nothing written outside the folder");
 
@@ -444,7 +448,8 @@ static void check_calls_without_output(const Module* module, const wchar_t* out_
 
     check(module->by_name(NULL, NULL) == 999, "null paths: 999");
     check(module->by_name(in, NULL) == 999, "null output path: 999");
-    check(convert(module->by_name, in, missing_output) && !exists(missing_top), "output in a missing folder: 999, nothing created");
+    check(convert(module->by_name, in, missing_output) && !exists(missing_top),
+          "output in a missing folder: 999, nothing created");
     check(convert(module->by_name, in, out_dir) && exists(out_dir), "a folder as the output: 999");
     check(write_file(out, old_bytes, sizeof old_bytes) && convert(module->by_name, missing_points, out) &&
               same_file_bytes(out, white),
@@ -512,9 +517,10 @@ static void check_stdcall_frames(const Module* module, const wchar_t* out_dir) {
     for (size_t k = 0; k < sizeof misaligns / sizeof misaligns[0]; ++k) {
         int32_t moved = -1, kept = 0;
         const int32_t result = tamrik_call_at(module->by_name, in, out, misaligns[k], &moved, &kept);
-        check(result == 999 && moved == 0 && kept == 1 && same_file_bytes(out, expected),
-              "called with esp 16n-%u: 999, the same picture, its arguments removed, ebx and edi kept (esp moved by %d)",
-              (unsigned)misaligns[k], (int)moved);
+        check(
+            result == 999 && moved == 0 && kept == 1 && same_file_bytes(out, expected),
+            "called with esp 16n-%u: 999, the same picture, its arguments removed, ebx and edi kept (esp moved by %d)",
+            (unsigned)misaligns[k], (int)moved);
         DeleteFileW(out);
     }
     free(in);
@@ -526,7 +532,9 @@ static void check_stdcall_frames(const Module* module, const wchar_t* out_dir) {
 /* ------------------------------------------------------------------------
  * The DLL at another base */
 
-static uint32_t le32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+static uint32_t le32(const uint8_t* p) {
+    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 /* The preferred base and the size of the image, from the DLL file's headers. */
 static int preferred_placement(const wchar_t* dll, uint64_t* base, uint32_t* size) {
@@ -538,8 +546,10 @@ static int preferred_placement(const wchar_t* dll, uint64_t* base, uint32_t* siz
         if (ok) {
             const uint8_t* optional = file.data + pe + 24;
             const unsigned magic = optional[0] | optional[1] << 8;
-            if (magic == 0x20B) *base = le32(optional + 24) | (uint64_t)le32(optional + 28) << 32;
-            else *base = le32(optional + 28);
+            if (magic == 0x20B)
+                *base = le32(optional + 24) | (uint64_t)le32(optional + 28) << 32;
+            else
+                *base = le32(optional + 28);
             *size = le32(optional + 56);
             ok = magic == 0x20B || magic == 0x10B;
         }
@@ -556,15 +566,16 @@ static void check_relocated(const wchar_t* dll, HMODULE first_handle, const wcha
     uint64_t base = 0;
     uint32_t size = 0;
     if (!check(preferred_placement(dll, &base, &size), "the DLL's preferred base from its headers")) return;
-    printf("preferred base 0x%08x%08x, first loaded at %p\n", (unsigned)(base >> 32), (unsigned)base, (void*)first_handle);
+    printf("preferred base 0x%08x%08x, first loaded at %p\n", (unsigned)(base >> 32), (unsigned)base,
+           (void*)first_handle);
     void* taken = VirtualAlloc((void*)(uintptr_t)base, size, MEM_RESERVE, PAGE_NOACCESS);
     if (!check(taken == (void*)(uintptr_t)base, "the preferred base reserved by other memory")) {
         if (taken) VirtualFree(taken, 0, MEM_RELEASE);
         return;
     }
     Module moved = {LoadLibraryW(dll), NULL, NULL};
-    check(moved.handle != NULL && (uintptr_t)moved.handle != (uintptr_t)base, "LoadLibraryW places the DLL at another base (%p)",
-          (void*)moved.handle);
+    check(moved.handle != NULL && (uintptr_t)moved.handle != (uintptr_t)base,
+          "LoadLibraryW places the DLL at another base (%p)", (void*)moved.handle);
     if (moved.handle != NULL && find_exports(&moved, "relocated")) {
         for (size_t k = 0; k < sizeof compared / sizeof compared[0]; ++k) {
             wchar_t* name = widen(compared[k]);
@@ -572,7 +583,8 @@ static void check_relocated(const wchar_t* dll, HMODULE first_handle, const wcha
             wchar_t* in = join(stem, L".pts", NULL);
             wchar_t* expected = join(stem, L".bmp", NULL);
             wchar_t* out = join(stem, L".relocated.bmp", NULL);
-            check(convert(moved.by_name, in, out) && convert(moved.by_ordinal, in, out) && same_file_bytes(out, expected),
+            check(convert(moved.by_name, in, out) && convert(moved.by_ordinal, in, out) &&
+                      same_file_bytes(out, expected),
                   "relocated: %s gives the same picture", compared[k]);
             DeleteFileW(out);
             free(name);
@@ -694,9 +706,9 @@ static void check_version_info(const wchar_t* dll) {
     if (VerQueryValueW(block, L"\\", &value, &length) && length >= sizeof fixed) memcpy(&fixed, value, sizeof fixed);
     const DWORD version_ms = ((DWORD)TAMRIK_VERSION_MAJOR << 16) | TAMRIK_VERSION_MINOR;
     const DWORD version_ls = ((DWORD)TAMRIK_VERSION_PATCH << 16) | TAMRIK_VERSION_TWEAK;
-    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == version_ms && fixed.dwFileVersionLS == version_ls &&
-              fixed.dwProductVersionMS == version_ms && fixed.dwProductVersionLS == version_ls &&
-              fixed.dwFileType == VFT_DLL && fixed.dwFileFlags == 0,
+    check(fixed.dwSignature == 0xFEEF04BD && fixed.dwFileVersionMS == version_ms &&
+              fixed.dwFileVersionLS == version_ls && fixed.dwProductVersionMS == version_ms &&
+              fixed.dwProductVersionLS == version_ls && fixed.dwFileType == VFT_DLL && fixed.dwFileFlags == 0,
           "fixed file info: version and product version " TAMRIK_VERSION_TEXT ", a DLL, no flags");
 
     uint16_t translation[2] = {0, 0};
@@ -726,8 +738,10 @@ static void check_version_info(const wchar_t* dll) {
             if (wcscmp(texts.items[k].path, path) == 0 && wcscmp(texts.items[k].text, expected[e].text) == 0) known = 1;
             free(path);
         }
-        if (known) ++matched;
-        else printf("unexpected string: %ls = \"%ls\"\n", texts.items[k].path, texts.items[k].text);
+        if (known)
+            ++matched;
+        else
+            printf("unexpected string: %ls = \"%ls\"\n", texts.items[k].path, texts.items[k].text);
     }
     check(parsed && matched == expected_count && texts.count == expected_count,
           "the string table holds these seven strings and nothing else (%d of %u found, %u in all)", matched,
@@ -737,8 +751,9 @@ static void check_version_info(const wchar_t* dll) {
 }
 
 static int usage(void) {
-    printf("usage: dll_host --module DLL --source SOURCE_DIR --out DIR\n"
-           "       dll_host --version-info DLL\n");
+    printf(
+        "usage: dll_host --module DLL --source SOURCE_DIR --out DIR\n"
+        "       dll_host --version-info DLL\n");
     return 2;
 }
 
@@ -746,11 +761,16 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t *module_path = NULL, *source_dir = NULL, *out_dir = NULL, *version_only = NULL;
     if ((argc & 1) == 0) return usage(); /* options come in pairs */
     for (int k = 1; k + 1 < argc; k += 2) {
-        if (wcscmp(argv[k], L"--module") == 0) module_path = argv[k + 1];
-        else if (wcscmp(argv[k], L"--source") == 0) source_dir = argv[k + 1];
-        else if (wcscmp(argv[k], L"--out") == 0) out_dir = argv[k + 1];
-        else if (wcscmp(argv[k], L"--version-info") == 0) version_only = argv[k + 1];
-        else return usage();
+        if (wcscmp(argv[k], L"--module") == 0)
+            module_path = argv[k + 1];
+        else if (wcscmp(argv[k], L"--source") == 0)
+            source_dir = argv[k + 1];
+        else if (wcscmp(argv[k], L"--out") == 0)
+            out_dir = argv[k + 1];
+        else if (wcscmp(argv[k], L"--version-info") == 0)
+            version_only = argv[k + 1];
+        else
+            return usage();
     }
 
     if (version_only != NULL) {

@@ -106,7 +106,8 @@ bool build_color_grid(const tamrik::Pixel* table, int count, BuiltGrid& grid) {
     grid.lists = sorted;
     for (std::uint16_t& value : grid.cells) {
         if (value >= tamrik::detail::color_grid_list)
-            value = static_cast<std::uint16_t>(tamrik::detail::color_grid_list + place[value - tamrik::detail::color_grid_list]);
+            value = static_cast<std::uint16_t>(tamrik::detail::color_grid_list +
+                                               place[value - tamrik::detail::color_grid_list]);
     }
     return true;
 }

@@ -30,7 +30,7 @@ bool print_grid(const char* name, int depth, int count) {
 
 int main() {
     std::printf(
-        "// Made by tools/color_grids (make_color_grids); do not edit.\n\n"
+        "// Made by tools/color_grids (make_color_grids); do not edit.\n// clang-format off\n\n"
         "#include \"encode/indexing/standard_color_grids.h\"\n\nnamespace tamrik::detail {\nnamespace {\n\n");
     if (!print_grid("grid_4", 4, 16) || !print_grid("grid_8", 8, 256)) return 1;
     std::printf(
