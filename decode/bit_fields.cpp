@@ -6,7 +6,6 @@
 
 #include "decode/full_decoder_parts.h"
 #include "decode/refusals.h"
-#include "format/bmp_layout.h"
 #include "format/byte_order.h"
 
 namespace tamrik::detail {

@@ -66,7 +66,7 @@ void read_palette(const ParsedHeader& h, ByteSource& source, Pixel palette[256])
     std::fill_n(palette, 256, past_table);
     const std::uint32_t n = table_entries(h);
     std::uint8_t bytes[entry_bytes * 256];
-    const std::size_t got = source.read(bytes, n * h.entry_bytes) / h.entry_bytes;
+    const std::size_t got = source.read(bytes, std::size_t{n} * h.entry_bytes) / h.entry_bytes;
     for (std::size_t k = 0; k < got; ++k) {
         const std::uint8_t* e = bytes + k * h.entry_bytes;
         palette[k] = Pixel{e[0], e[1], e[2], 255};

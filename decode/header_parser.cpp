@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "decode/refusals.h"
-#include "format/bmp_layout.h"
 #include "format/byte_order.h"
 #include "format/header_codec.h"
 #include "format/os2_headers.h"
@@ -59,9 +58,10 @@ Status parse_header(ByteSource& source, ParsedHeader& h, ReadInfo& info, HeaderR
             // A 40-byte header is followed by the masks: bytes past its end
             // laid out as the longer headers' fields.
             std::uint8_t* const masks = in + info_header_size;
-            if (source.read(masks, 4 * count) < 4 * count) return refuse_for(info, refusal::masks_cut_short);
+            if (source.read(masks, std::size_t{4} * count) < std::size_t{4} * count)
+                return refuse_for(info, refusal::masks_cut_short);
             for (std::uint32_t c = 0; c < count; ++c) h.masks[c] = get_le32(in + channel_mask_offsets[c]);
-            h.position += 4 * count;
+            h.position += std::uint64_t{4} * count;
         }
     }
     h.table_start = h.position;

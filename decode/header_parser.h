@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "format/bmp_layout.h"
+#include "format/bmp_format.h"
 #include "format/byte_source.h"
 #include "tamrik/bmp_headers.h"
 #include "tamrik/bmp_io.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/bmp_layout.h"
 #include "format/byte_order.h"
+#include "image/bit_depths.h"
 #include "image/pixel_rows.h"
 #include "tamrik/bmp_lowlevel.h"
 

@@ -72,7 +72,7 @@ bool read_usable_bytes(Arrived& bytes, const ReadOptions& options) {
     if (bytes.size() < size_field_end || get_le16(bytes.data()) != bmp_signature) return true;
     // The info header as far as it is read, and the masks that may follow.
     const std::uint32_t info_size = std::min(get_le32(bytes.data() + file_header_size), v5_info_header_size);
-    if (!bytes.fill(std::uint64_t{file_header_size} + info_size + 4 * 4)) return false;
+    if (!bytes.fill(std::uint64_t{file_header_size} + info_size + std::uint64_t{4} * 4)) return false;
 
     ByteSource held = ByteSource::memory(bytes.data(), bytes.size());
     ParsedHeader h;

@@ -14,6 +14,7 @@
 #include "format/bmp_layout.h"
 #include "format/byte_order.h"
 #include "format/row_tile.h"
+#include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
 
 namespace tamrik::detail {

@@ -12,6 +12,7 @@
 #include "format/byte_order.h"
 #include "format/header_codec.h"
 #include "format/row_tile.h"
+#include "image/bit_depths.h"
 #include "support/tile_pipeline.h"
 #include "tamrik/resolution.h"
 #include "tamrik/threads.h"

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "encode/indexing/color_indexer.h"
 #include "format/row_tile.h"
 #include "tamrik/bmp_image.h"

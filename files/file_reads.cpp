@@ -1,7 +1,6 @@
 // The reader's entries that open a file by name.
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 
 #include "decode/read_rules.h"

@@ -1,12 +1,12 @@
 // Reading and writing by std::filesystem::path, in a file of its own so
 // that code without them never pulls in <filesystem>.
 
-#include <cerrno>
-#include <cstdio>
+#include <cerrno>  // IWYU pragma: keep (the Windows form)
+#include <cstdio>  // IWYU pragma: keep (the Windows form)
 
-#include "decode/read_rules.h"
+#include "decode/read_rules.h"  // IWYU pragma: keep (the Windows form)
 #include "files/named_files.h"
-#include "support/file_system.h"
+#include "support/file_system.h"  // IWYU pragma: keep (the Windows form)
 #include "tamrik/bmp_paths.h"
 
 namespace tamrik {

@@ -1,6 +1,5 @@
 #include "format/bmp_layout.h"
 
-#include "format/header_codec.h"
 #include "image/bit_depths.h"
 
 namespace tamrik::detail {

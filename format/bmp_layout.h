@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "format/bmp_format.h"
-#include "image/bit_depths.h"
 #include "tamrik/bmp_headers.h"
 
 namespace tamrik::detail {

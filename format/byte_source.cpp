@@ -12,7 +12,6 @@
 #include <sys/types.h>
 #else
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace tamrik::detail {

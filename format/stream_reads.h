@@ -1,10 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-#include "tamrik/bmp_lowlevel.h"
 
 namespace tamrik::detail {
 

@@ -62,7 +62,7 @@ BmpImage::BmpImage(const BmpImage& source) noexcept {
 }
 
 BmpImage& BmpImage::operator=(const BmpImage& source) noexcept {
-    copy_from(source);
+    if (&source != this) copy_from(source);
     return *this;
 }
 

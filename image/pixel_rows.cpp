@@ -102,19 +102,19 @@ __attribute__((target("ssse3"))) void shuffle_ssse3(const std::uint8_t* in, std:
         const auto head = static_cast<std::int32_t>((16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16 / 4);
         i = head < n ? head : n;
         shuffle_bytes(in, i, out, how);
-        in += 4 * i;
-        out += 4 * i;
+        in += std::size_t{4} * static_cast<std::size_t>(i);
+        out += std::size_t{4} * static_cast<std::size_t>(i);
     }
     [[maybe_unused]] const std::int32_t start = i;
     for (; i + 16 <= n; i += 16, in += 64, out += 64) {
         for (int q = 0; q < 4; ++q) {
-            const __m128i v =
-                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), order),
-                             alpha);
+            const __m128i v = _mm_or_si128(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::size_t{16} * q)), order),
+                alpha);
             if constexpr (Streaming) {
-                _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + std::size_t{16} * q), v);
             } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t{16} * q), v);
             }
         }
     }

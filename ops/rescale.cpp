@@ -8,7 +8,6 @@
 
 #include "ops/rescale_bands.h"
 #include "ops/rescale_path.h"
-#include "support/allocation.h"
 #include "support/threads.h"
 #include "tamrik/bmp_lowlevel.h"
 #include "tamrik/threads.h"

@@ -18,7 +18,8 @@ namespace {
 // picked out of one load of eight where the group has a window, gathered
 // otherwise.
 __attribute__((target("avx2"))) inline __m256i neighbours(const Pixel* row, const Band& band, std::int32_t g) {
-    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.picks + 8 * g));
+    const __m256i picks =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band.picks + std::size_t{8} * static_cast<std::size_t>(g)));
     const std::int32_t start = band.window_first[g];
     if (start >= 0) {
         return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start)), picks);
@@ -41,8 +42,9 @@ __attribute__((target("avx2"))) inline Sides channel_of(__m256i pixels, __m256i 
 // clears the rest.
 __attribute__((target("avx2"))) inline __m256i byte_of_pixels(char c) {
     const char z = static_cast<char>(0x80);
-    return _mm256_setr_epi8(c, z, z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z,  //
-                            c, z, z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z);
+    const char c4 = static_cast<char>(c + 4), c8 = static_cast<char>(c + 8), c12 = static_cast<char>(c + 12);
+    return _mm256_setr_epi8(c, z, z, z, c4, z, z, z, c8, z, z, z, c12, z, z, z,  //
+                            c, z, z, z, c4, z, z, z, c8, z, z, z, c12, z, z, z);
 }
 
 struct Weights {

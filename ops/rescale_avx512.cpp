@@ -25,7 +25,7 @@ namespace {
 // row: picked out of one load of sixteen where the group has a window,
 // gathered otherwise.
 TAMRIK_AVX512 inline __m512i neighbours(const Pixel* row, const Band& band, std::int32_t g) {
-    const __m512i picks = _mm512_loadu_si512(band.picks + 16 * g);
+    const __m512i picks = _mm512_loadu_si512(band.picks + std::size_t{16} * static_cast<std::size_t>(g));
     const std::int32_t start = band.window_first[g];
     if (start >= 0) return _mm512_permutexvar_epi32(picks, _mm512_loadu_si512(row + start));
     return _mm512_i32gather_epi32(picks, row, 4);

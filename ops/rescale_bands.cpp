@@ -38,7 +38,7 @@ bool ColumnPlan::make(std::int32_t old_count, std::int32_t new_count, std::int32
         const bool fits = right_columns[k + group - 1] - start < window && start + window <= old_count;
         const std::int32_t base = fits ? start : 0;
         window_first[g] = fits ? start : -1;
-        std::int32_t* out = picks.get() + g * window;
+        std::int32_t* out = picks.get() + static_cast<std::size_t>(g) * static_cast<std::size_t>(window);
         for (std::int32_t c = 0; c < group; ++c) {
             out[c] = left_columns[k + c] - base;
             out[group + c] = right_columns[k + c] - base;
@@ -57,7 +57,7 @@ Band::Band(const ColumnPlan& plan, std::int32_t i0, std::int32_t i1)
       group_columns(plan.group_columns != 0 && i0 % plan.group_columns == 0 ? plan.group_columns : 0) {
     if (group_columns != 0) {
         window_first = plan.window_first.get() + i0 / group_columns;
-        picks = plan.picks.get() + 2 * i0;
+        picks = plan.picks.get() + std::size_t{2} * static_cast<std::size_t>(i0);
     }
 }
 

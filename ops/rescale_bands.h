@@ -97,10 +97,12 @@ struct RowPlanes {
     RawArray<std::uint8_t> bytes;
 
     bool allocate() {
-        bytes = allocate_array<std::uint8_t>(plane_count * band_columns);
+        bytes = allocate_array<std::uint8_t>(std::size_t{plane_count} * static_cast<std::size_t>(band_columns));
         return bytes != nullptr;
     }
-    const std::uint8_t* plane(Plane p) const { return bytes.get() + p * band_columns; }
+    const std::uint8_t* plane(Plane p) const {
+        return bytes.get() + static_cast<std::size_t>(p) * static_cast<std::size_t>(band_columns);
+    }
     // The planes of the band's columns from band.first + k0 on.
     void load_columns(std::int32_t k0, const Pixel* source_row, const Band& band);
 };

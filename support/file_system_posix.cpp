@@ -6,7 +6,6 @@
 #endif
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>

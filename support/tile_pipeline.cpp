@@ -12,7 +12,7 @@ namespace tamrik::detail {
 // threads work ahead of the caller's. The slots together stay within
 // slots_budget, the rows of a very wide image then coming in shorter tiles.
 TilePlan plan_tiles(int threads, std::size_t stride, std::int32_t height, std::uint64_t image_bytes) {
-    constexpr std::uint64_t min_bytes_per_thread = 128 * 1024;
+    constexpr std::uint64_t min_bytes_per_thread = std::uint64_t{128} * 1024;
     constexpr std::int32_t tiles_per_thread = 4;
     constexpr std::int32_t min_tile_rows = 16;
     constexpr std::int32_t shared_tile_factor = 4;

@@ -8,10 +8,10 @@
 namespace tamrik::detail {
 namespace {
 
-constexpr std::size_t cell_count = 32 * 32 * 32;
+constexpr std::size_t cell_count = std::size_t{32} * 32 * 32;
 // Room for lists longer than four; a cell that finds the pool full searches
 // every entry instead, so memory stays bounded whatever the table.
-constexpr std::size_t pool_size = 256 * 1024;
+constexpr std::size_t pool_size = std::size_t{256} * 1024;
 
 // Least and greatest squared distance along one channel between value v and
 // the eight levels lo .. lo + 7.
@@ -93,7 +93,7 @@ ColorIndexer::ColorIndexer(const BmpImage& image, std::uint64_t pixel_count) {
     cells_ = allocate_array<Cell>(cell_count);
     states_ = allocate_array<std::uint32_t>(cell_count);
     pool_ = allocate_array<std::uint8_t>(pool_size);
-    channel_distances_ = allocate_array<std::int32_t>(3 * 32 * 2 * 256);
+    channel_distances_ = allocate_array<std::int32_t>(std::size_t{3} * 32 * 2 * 256);
     if (!cells_ || !states_ || !pool_ || !channel_distances_) {
         cells_.reset();  // without memory every pixel searches the whole table
         return;
@@ -120,7 +120,7 @@ void ColorIndexer::fill_short_list(Cell& cell, const std::uint8_t* list, std::si
 }
 
 const std::int32_t* ColorIndexer::channel_row(int channel, std::int32_t level) {
-    const std::size_t row = static_cast<std::size_t>(channel * 32 + level);
+    const std::size_t row = static_cast<std::size_t>(channel) * 32 + static_cast<std::size_t>(level);
     std::int32_t* values = channel_distances_.get() + row * 2 * 256;
     if (!channel_ready_[row]) {
         const std::int32_t lo = level << 3;

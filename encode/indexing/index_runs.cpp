@@ -64,7 +64,7 @@ inline __m128i settle_four(const GridTable& grid, const Pixel* pixels, const std
     bool longer = false;
     for (std::size_t k = 0; k < 4; ++k) {
         const std::uint32_t mixed = 0u - (values[k] >> 8);
-        first[k] = ((values[k] - color_grid_list) & mixed) * 4;
+        first[k] = std::size_t{(values[k] - color_grid_list) & mixed} * 4;
         longer = longer | (values[k] >= color_grid_list + grid.pairs);
     }
     const auto candidates = [&](std::size_t c) {

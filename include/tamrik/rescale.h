@@ -4,7 +4,6 @@
 
 #include "tamrik/bmp_image.h"
 #include "tamrik/export.h"
-#include "tamrik/threads.h"
 
 namespace tamrik {
 

@@ -9,6 +9,7 @@
 
 #include "bmp_fixture.h"
 #include "format/bmp_layout.h"
+#include "image/bit_depths.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 #include "tamrik/bmp_lowlevel.h"

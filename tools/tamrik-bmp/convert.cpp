@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "commands.h"
-#include "tamrik/bmp.h"
+#include "tamrik/bmp.h"  // IWYU pragma: keep (the public interface whole)
 
 namespace tamrik_cli {
 namespace {

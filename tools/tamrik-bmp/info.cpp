@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "tamrik/bmp.h"
+#include "tamrik/bmp.h"  // IWYU pragma: keep (the public interface whole)
 
 namespace tamrik_cli {
 namespace {

@@ -53,7 +53,7 @@ std::string default_module_path(const char* argv0) {
     self = n > 0 ? self.substr(0, static_cast<std::size_t>(n)) : std::string(argv0);
     const std::size_t slash = self.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-    const std::string beside = folder + "/" + module_file;
+    std::string beside = folder + "/" + module_file;
 #ifdef TAMRIK_INSTALLED_MODULE_DIR
     struct stat info;
     if (stat(beside.c_str(), &info) != 0) return folder + "/" TAMRIK_INSTALLED_MODULE_DIR "/" + module_file;
