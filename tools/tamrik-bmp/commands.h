@@ -27,8 +27,9 @@ int usage_error(const std::string& message);
 int failure(const std::string& what, const std::string& reason);
 // The status's text, with the reader's detail in brackets where it gave one.
 std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read);
-// The status's text, then the system's error and the writer's detail in
-// brackets, e.g. "cannot open the file: Permission denied (not writable)".
+// The status's text, then the writer's detail where it names the cause,
+// else the system's text for its error: "cannot open the file: not
+// writable", "write failed: Input/output error".
 std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written);
 // The system's text for an errno value, safe on the conversions' threads.
 using tamrik::system_error_text;
