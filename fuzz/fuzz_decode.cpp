@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "reference_decoder.h"
+#include "reference_read.h"
 #include "tamrik/bmp_io.h"
 
 using tamrik::BmpImage;
@@ -32,17 +32,19 @@ void make_earlier(BmpImage& image) {
 
 tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool allow_truncated) {
     const std::uint64_t limit = limit_for(data, size);
-    const tamrik_test::ReferenceDecode e = tamrik_test::reference_decode(data, size, limit, allow_truncated);
     tamrik::ReadOptions options;
     options.formats = tamrik::Formats::all;
     options.pixel_limit = limit;
     options.allow_truncated = allow_truncated;
+    const tamrik_test::ReferenceRead e = tamrik_test::reference_read(data, size, options);
     BmpImage image;
     make_earlier(image);
     tamrik::ReadInfo info;
     const tamrik::Status status = tamrik::read_bmp(image, data, size, options, &info);
     check_invariants(image);
-    FUZZ_CHECK(tamrik_test::compare_with_model(e, status, image, info).empty());
+    BmpImage earlier;
+    make_earlier(earlier);
+    FUZZ_CHECK(tamrik_test::read_difference(e, earlier, status, image, &info).empty());
 #if defined(__unix__)
     // fmemopen takes no empty buffer on every C library.
     if (size > 0) {
@@ -65,8 +67,8 @@ tamrik::Status decode_and_check(const std::uint8_t* data, std::size_t size, bool
         FUZZ_CHECK(image.x_pels_per_meter() == 111 && image.y_pels_per_meter() == 222);
         return status;
     }
-    FUZZ_CHECK(image.x_pels_per_meter() == (e.resolution_read ? e.x_pels : 111));
-    FUZZ_CHECK(image.y_pels_per_meter() == (e.resolution_read ? e.y_pels : 222));
+    FUZZ_CHECK(image.x_pels_per_meter() == (e.takes_resolution ? e.x_pels : 111));
+    FUZZ_CHECK(image.y_pels_per_meter() == (e.takes_resolution ? e.y_pels : 222));
     if (!tamrik::has_image(status)) {
         BmpImage refused;
         refused.set_bit_depth(1);

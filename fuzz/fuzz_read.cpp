@@ -10,7 +10,7 @@
 
 #include "format/bmp_layout.h"
 #include "fuzz_support.h"
-#include "reference_reader.h"
+#include "reference_read.h"
 #include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
@@ -33,7 +33,7 @@ void make_earlier(BmpImage& image) {
     image.set_pels_per_meter(111, 222);
 }
 
-void check_outcome(const tamrik_test::ExpectedRead& expected, Status status, const BmpImage& image) {
+void check_outcome(const tamrik_test::ReferenceRead& expected, Status status, const BmpImage& image) {
     check_invariants(image);
     BmpImage earlier;
     make_earlier(earlier);
@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // pixel limit: cheap for most inputs, the full one for a few.
     const std::uint64_t cap = pixel_cap_for(size > 6 ? data[6] : 0);
     tamrik::set_read_pixel_limit(cap);
-    const tamrik_test::ExpectedRead expected = tamrik_test::reference_read(data, size, cap);
+    tamrik::ReadOptions strict_cap = strict;
+    strict_cap.pixel_limit = cap;
+    const tamrik_test::ReferenceRead expected = tamrik_test::reference_read(data, size, strict_cap);
 
     BmpImage from_memory;
     make_earlier(from_memory);

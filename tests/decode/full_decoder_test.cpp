@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
-#include "reference_decoder.h"
+#include "reference_read.h"
 #include "strict_options.h"
 #include "tamrik/bmp_io.h"
 #include "test_files.h"
@@ -310,10 +310,8 @@ TEST(FullDecoder, CasesGiveTheirStatusAndPixels) {
         }
         if (k.check && tamrik::has_image(status)) k.check(image);
 
-        const std::uint64_t limit = k.pixel_limit != 0 ? k.pixel_limit : tamrik::read_pixel_limit();
-        const tamrik_test::ReferenceDecode e =
-            tamrik_test::reference_decode(k.file.data(), k.file.size(), limit, k.allow_truncated);
-        EXPECT_EQ(tamrik_test::compare_with_model(e, status, image, info), "");
+        const tamrik_test::ReferenceRead e = tamrik_test::reference_read(k.file.data(), k.file.size(), options);
+        EXPECT_EQ(tamrik_test::read_difference(e, BmpImage(), status, image, &info), "");
     }
 }
 

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "reference_reader.h"
+#include "reference_read.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 #include "tamrik/pixel_buffers.h"
@@ -194,9 +194,10 @@ std::string rule_command(const std::vector<std::string>& args) {
     std::ifstream in(args[1], std::ios::binary);
     if (!in) return "error: cannot read " + args[1];
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const tamrik::Status status = tamrik_test::reference_read(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                              bytes.size(), tamrik::read_pixel_limit())
-                                      .status;
+    tamrik::ReadOptions strict;
+    strict.formats = tamrik::Formats::strict;
+    const tamrik::Status status =
+        tamrik_test::reference_read(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), strict).status;
     return tamrik::has_image(status) ? "reads" : std::string("refused: ") + tamrik::describe(status);
 }
 

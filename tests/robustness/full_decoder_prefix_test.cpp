@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "reference_decoder.h"
+#include "reference_read.h"
 #include "tamrik/bmp_io.h"
 #include "test_files.h"
 
@@ -33,9 +33,9 @@ TEST(FullDecoderPrefixes, OfCorpusFilesMatchTheModel) {
                     tamrik::ReadInfo info;
                     const tamrik::Status status = tamrik::read_bmp(image, file.data(), length, options, &info);
                     if (length > 1100 && length % 31 != 0 && length != file.size()) continue;
-                    const tamrik_test::ReferenceDecode e =
-                        tamrik_test::reference_decode(file.data(), length, tamrik::read_pixel_limit(), allow_truncated);
-                    const std::string difference = tamrik_test::compare_with_model(e, status, image, info);
+                    const tamrik_test::ReferenceRead e = tamrik_test::reference_read(file.data(), length, options);
+                    const std::string difference =
+                        tamrik_test::read_difference(e, tamrik::BmpImage(), status, image, &info);
                     ASSERT_EQ(difference, "")
                         << "prefix of " << length << " bytes, allow_truncated " << allow_truncated;
                 }

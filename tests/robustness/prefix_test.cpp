@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "reference_reader.h"
+#include "reference_read.h"
 #include "strict_options.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
@@ -38,7 +38,7 @@ protected:
         for (std::size_t length = file.size() + 1; length-- > 0;) {
             SCOPED_TRACE(testing::Message() << "prefix of " << length << " bytes");
             std::filesystem::resize_file(path, length);
-            const ExpectedRead expected = reference_read(file.data(), length, tamrik::read_pixel_limit());
+            const ReferenceRead expected = reference_read(file.data(), length, strict_options());
             BmpImage from_memory, from_file;
             from_memory.copy_from(earlier);
             from_file.copy_from(earlier);
