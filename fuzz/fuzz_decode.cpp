@@ -1,5 +1,5 @@
 // The full decoder (Formats::all, the default) on fuzzed bytes from memory,
-// held against the plain model in tests/reference_decoder: the same status,
+// held against the plain model in tests/reference_read: the same status,
 // image, colour table, pixels, resolution and alpha flag; and from a stream
 // of unknown size (a memory stream, read into memory first as a pipe is),
 // the same outcome. A header refused for announcing more data than the

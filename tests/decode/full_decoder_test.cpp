@@ -1,7 +1,7 @@
 // The full decoder, which the default options read with: small files built
 // here, hostile ones among them, each with its status and the pixels its
 // rule gives, and each also held against the plain model of
-// tests/reference_decoder.
+// tests/reference_read.
 
 #include <cstring>
 #include <functional>

@@ -21,7 +21,7 @@ Four checks, each a subcommand:
 
 Where the library's reader follows a rule of its own, the other side's
 decode is first put through that rule (see expected_by_our_rules), and the
-files that the model of the reader's rules (tests/reference_reader, through
+files that the model of the reader's rules (tests/reference_read, through
 interop_tool's rule command) refuses are checked to be refused. A missing tool
 skips its part with a one-line message; with TAMRIK_INTEROP_REQUIRE_ALL=1
 (the CI) a missing tool is a failure, and with TAMRIK_REQUIRE_CORPUS=1 a
@@ -267,7 +267,7 @@ class Header:
 
 def refusal_rules(tool, paths):
     """For each file, the reason by which the model of the reader's rules
-    (tests/reference_reader) refuses it, or None."""
+    (tests/reference_read) refuses it, or None."""
     lines = run_tool(tool, [("rule", p) for p in paths])
     return {p: (line[len("refused: "):] if line.startswith("refused: ") else None) for p, line in zip(paths, lines)}
 

@@ -1,7 +1,7 @@
 // Every prefix of every file of the corpus's g/ and q/ folders, from memory,
 // through the full decoder with and without allow_truncated. The prefixes
 // that end in the headers and colour table, and every 31st after them, are
-// held against the plain model of tests/reference_decoder (all of them
+// held against the plain model of tests/reference_read (all of them
 // would take minutes).
 
 #include <filesystem>
