@@ -19,7 +19,7 @@ extern "C" VEC2BMP_EXPORT int32_t VEC2BMP_CALL VEC2BMP(const vec2bmp_char* point
     } catch (...) {
     }
 #else
-    tamrik::convert_point_file(point_path, bmp_path);
+    tamrik::detail::convert_point_file(point_path, bmp_path);
 #endif
     return 999;
 }
