@@ -16,6 +16,7 @@ set(CMAKE_C_COMPILER arm-none-eabi-gcc)
 set(CMAKE_CXX_COMPILER arm-none-eabi-g++)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 find_program(TAMRIK_READOBJ NAMES llvm-readobj llvm-readobj-14 REQUIRED)
+find_program(TAMRIK_LLVM_OBJDUMP NAMES llvm-objdump llvm-objdump-14 REQUIRED)
 find_program(TAMRIK_WINDRES NAMES llvm-windres llvm-windres-14 REQUIRED)
 find_program(TAMRIK_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # Nothing links the compilers' start files or libraries: the compiler checks

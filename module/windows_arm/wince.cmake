@@ -67,8 +67,9 @@ add_custom_command(TARGET TamrikBMPVector POST_BUILD
 add_custom_target(check_dll
   COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_readobj.sh ${TAMRIK_READOBJ} ${TAMRIK_WINCE_DLL}
     ${TAMRIK_WINDOWS_MACHINE} ${PROJECT_VERSION} COREDLL.dll
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/wince/check_wince_image.sh ${TAMRIK_READOBJ} ${TAMRIK_WINCE_DLL}
-    $<TARGET_FILE:TamrikBMPVector> ${tamrik_wince_imports} ${tamrik_wince_subsystem_version}
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/wince/check_wince_image.sh ${TAMRIK_READOBJ} ${TAMRIK_LLVM_OBJDUMP}
+    ${CMAKE_OBJCOPY} ${CMAKE_READELF} ${TAMRIK_WINCE_DLL} $<TARGET_FILE:TamrikBMPVector> ${tamrik_wince_imports}
+    ${tamrik_wince_subsystem_version}
   VERBATIM)
 add_dependencies(check_dll TamrikBMPVector)
 
