@@ -6,11 +6,11 @@
 
 #include "module/windows_arm/division.h"
 
-using tamrik::arm_windows::Division64;
 using tamrik::arm_windows::divide_signed;
 using tamrik::arm_windows::divide_signed_64;
 using tamrik::arm_windows::divide_unsigned;
 using tamrik::arm_windows::divide_unsigned_64;
+using tamrik::arm_windows::Division64;
 using tamrik::arm_windows::in_registers;
 
 extern "C" {

@@ -42,9 +42,7 @@ extern "C" int* __errno() {
 // slot does not load.
 extern "C" BOOL DllMainCRTStartup(void*, DWORD reason, void*) {
     switch (reason) {
-        case process_attach:
-            errno_slot = TlsAlloc();
-            return errno_slot != TLS_OUT_OF_INDEXES;
+        case process_attach: errno_slot = TlsAlloc(); return errno_slot != TLS_OUT_OF_INDEXES;
         case thread_detach: free_thread_errno(); break;
         case process_detach:
             free_thread_errno();

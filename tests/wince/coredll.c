@@ -144,7 +144,8 @@ static const uint16_t cp1252_high[32] = {
 
 /* Latin Extended-A (U+0100 to U+017F) by its base letters. */
 static const char latin_extended_a[] =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUu"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??"
+    "RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUu"
     "WwYyYZzZzZzs";
 
 /* The byte for c: exact (1), best fit (2), or none (0). */
@@ -172,8 +173,8 @@ static int cp1252_byte(uint32_t c, uint8_t* byte) {
 
 UINT GetACP(void) { return 1252; }
 
-int WideCharToMultiByte(UINT code_page, DWORD flags, const wchar_t* wide, int wide_count, char* narrow,
-                        int narrow_size, const char* default_char, BOOL* used_default) {
+int WideCharToMultiByte(UINT code_page, DWORD flags, const wchar_t* wide, int wide_count, char* narrow, int narrow_size,
+                        const char* default_char, BOOL* used_default) {
     /* CE's flags: WC_COMPOSITECHECK, WC_DISCARDNS, WC_SEPCHARS, WC_DEFAULTCHAR. */
     if (flags & ~(DWORD)(0x200 | 0x10 | 0x20 | 0x40)) return (int)failed(error_invalid_flags);
     if ((code_page != CP_ACP && code_page != 1252) || wide == NULL || narrow_size < 0)
@@ -230,8 +231,10 @@ FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
     if (name == NULL || mode == NULL) return NULL;
     int flags = 0, plus = 0;
     for (const wchar_t* m = mode + 1; *m; ++m) {
-        if (*m == '+') plus = 1;
-        else if (*m != 'b' && *m != 't') return NULL;
+        if (*m == '+')
+            plus = 1;
+        else if (*m != 'b' && *m != 't')
+            return NULL;
     }
     switch (mode[0]) {
         case 'r': flags = plus ? linux_o_rdwr : linux_o_rdonly; break;

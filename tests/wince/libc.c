@@ -101,7 +101,8 @@ enum { block_header = 16, page = 4096 };
 void* malloc(size_t size) {
     if (size > 0x40000000) return NULL;
     const size_t mapped = (size + block_header + page - 1) / page * page;
-    const long at = linux_mmap(NULL, mapped, linux_prot_read | linux_prot_write, linux_map_private | linux_map_anonymous);
+    const long at =
+        linux_mmap(NULL, mapped, linux_prot_read | linux_prot_write, linux_map_private | linux_map_anonymous);
     if (at < 0 && at > -4096) return NULL;
     *(size_t*)at = mapped;
     return (uint8_t*)at + block_header;

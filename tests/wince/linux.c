@@ -38,7 +38,9 @@ enum {
     nr_getdents64 = 217,
 };
 
-long linux_read(int fd, void* buffer, size_t size) { return linux_call(nr_read, fd, (long)buffer, (long)size, 0, 0, 0); }
+long linux_read(int fd, void* buffer, size_t size) {
+    return linux_call(nr_read, fd, (long)buffer, (long)size, 0, 0, 0);
+}
 long linux_write(int fd, const void* buffer, size_t size) {
     return linux_call(nr_write, fd, (long)buffer, (long)size, 0, 0, 0);
 }

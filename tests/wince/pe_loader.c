@@ -130,15 +130,14 @@ static int same_name_ignoring_case(const char* a, const char* b) {
 }
 
 /* Within the mapped image: [rva, rva + length). */
-static int inside(const Module* m, uint32_t rva, uint32_t length) {
-    return rva <= m->size && m->size - rva >= length;
-}
+static int inside(const Module* m, uint32_t rva, uint32_t length) { return rva <= m->size && m->size - rva >= length; }
 
 static int apply_relocations(Module* m, uint32_t rva, uint32_t size, uint32_t delta, int* count) {
     if (!inside(m, rva, size)) return refuse("the base relocations lie outside the image");
     for (uint32_t at = rva; at + 8 <= rva + size;) {
         const uint32_t block_page = u32(m->base + at), block_size = u32(m->base + at + 4);
-        if (block_size < 8 || block_size % 2 || block_size > rva + size - at) return refuse("a bad base relocation block");
+        if (block_size < 8 || block_size % 2 || block_size > rva + size - at)
+            return refuse("a bad base relocation block");
         for (uint32_t e = 8; e + 2 <= block_size; e += 2) {
             const uint32_t entry = u16(m->base + at + e), type = entry >> 12, site = block_page + (entry & 0xFFF);
             if (type == 0) continue; /* IMAGE_REL_BASED_ABSOLUTE: padding */
@@ -150,7 +149,8 @@ static int apply_relocations(Module* m, uint32_t rva, uint32_t size, uint32_t de
             if (!inside(m, site, 4)) return refuse("a base relocation outside the image");
             uint8_t* p = m->base + site;
             const uint32_t moved = u32(p) + delta;
-            p[0] = (uint8_t)moved, p[1] = (uint8_t)(moved >> 8), p[2] = (uint8_t)(moved >> 16), p[3] = (uint8_t)(moved >> 24);
+            p[0] = (uint8_t)moved, p[1] = (uint8_t)(moved >> 8), p[2] = (uint8_t)(moved >> 16),
+            p[3] = (uint8_t)(moved >> 24);
             ++*count;
         }
         at += block_size;
@@ -172,11 +172,13 @@ static int bind_imports(Module* m, uint32_t rva, int* count) {
         }
         const uint32_t names = lookup != 0 ? lookup : table;
         for (uint32_t k = 0;; ++k) {
-            if (!inside(m, names + 4 * k, 4) || !inside(m, table + 4 * k, 4)) return refuse("an import table outside the image");
+            if (!inside(m, names + 4 * k, 4) || !inside(m, table + 4 * k, 4))
+                return refuse("an import table outside the image");
             const uint32_t entry = u32(m->base + names + 4 * k);
             if (entry == 0) break;
             if (entry & 0x80000000u) {
-                printf("loader: import %u of %s by ordinal: CE's ordinals are not known here\n", (unsigned)(entry & 0xFFFF), dll);
+                printf("loader: import %u of %s by ordinal: CE's ordinals are not known here\n",
+                       (unsigned)(entry & 0xFFFF), dll);
                 return 0;
             }
             if (!inside(m, entry + 2, 1) || memchr(m->base + entry + 2, 0, m->size - entry - 2) == NULL)
@@ -242,8 +244,8 @@ static HMODULE load(const uint8_t* file, size_t file_size) {
         const uint8_t* s = h.sections + 40 * k;
         const uint32_t virtual_size = u32(s + 8), address = u32(s + 12), raw_size = u32(s + 16), raw = u32(s + 20);
         const uint32_t copied = raw_size < virtual_size ? raw_size : virtual_size;
-        if (address % page || !inside(m, address, virtual_size > raw_size ? virtual_size : raw_size) || raw > file_size ||
-            file_size - raw < copied) {
+        if (address % page || !inside(m, address, virtual_size > raw_size ? virtual_size : raw_size) ||
+            raw > file_size || file_size - raw < copied) {
             refuse("a section lies outside the image or the file");
             goto fail;
         }
@@ -252,7 +254,8 @@ static HMODULE load(const uint8_t* file, size_t file_size) {
 
     const uint32_t delta = (uint32_t)(uintptr_t)m->base - preferred;
     int relocated = 0, bound = 0;
-    if (u32(o + 96 + 5 * 8 + 4) == 0 || !apply_relocations(m, u32(o + 96 + 5 * 8), u32(o + 96 + 5 * 8 + 4), delta, &relocated))
+    if (u32(o + 96 + 5 * 8 + 4) == 0 ||
+        !apply_relocations(m, u32(o + 96 + 5 * 8), u32(o + 96 + 5 * 8 + 4), delta, &relocated))
         goto fail_relocations;
     if (u32(o + 96 + 8 + 4) != 0 && !bind_imports(m, u32(o + 96 + 8), &bound)) goto fail;
     m->exports = u32(o + 96);
@@ -313,8 +316,10 @@ FARPROC GetProcAddressA(HMODULE handle, const char* name) {
     if (m == NULL || m->exports_size < 40 || !inside(m, m->exports, 40)) return NULL;
     const uint8_t* directory = m->base + m->exports;
     const uint32_t ordinal_base = u32(directory + 16), functions = u32(directory + 20), names = u32(directory + 24);
-    const uint32_t function_table = u32(directory + 28), name_table = u32(directory + 32), ordinal_table = u32(directory + 36);
-    if (!inside(m, function_table, 4 * functions) || !inside(m, name_table, 4 * names) || !inside(m, ordinal_table, 2 * names))
+    const uint32_t function_table = u32(directory + 28), name_table = u32(directory + 32),
+                   ordinal_table = u32(directory + 36);
+    if (!inside(m, function_table, 4 * functions) || !inside(m, name_table, 4 * names) ||
+        !inside(m, ordinal_table, 2 * names))
         return NULL;
     uint32_t index = 0xFFFFFFFF;
     if ((uintptr_t)name < 0x10000) {

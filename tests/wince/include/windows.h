@@ -84,8 +84,8 @@ BOOL VirtualFree(void* address, size_t size, DWORD type);
 
 DWORD GetLastError(void);
 UINT GetACP(void);
-int WideCharToMultiByte(UINT code_page, DWORD flags, const wchar_t* wide, int wide_count, char* narrow,
-                        int narrow_size, const char* default_char, BOOL* used_default);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const wchar_t* wide, int wide_count, char* narrow, int narrow_size,
+                        const char* default_char, BOOL* used_default);
 int MultiByteToWideChar(UINT code_page, DWORD flags, const char* narrow, int narrow_size, wchar_t* wide,
                         int wide_count);
 
