@@ -8,17 +8,16 @@ import numpy as np
 import pytest
 
 import tamrik_bmp
-import tamrik_bmp.dask
-import tamrik_bmp.imageio
-import tamrik_bmp.pillow
+from support import need_peer
+
+FUNCTIONS = {"": ["read", "read_info", "write", "encode", "rescale"],
+             "dask": ["imread", "convert", "read_chunk", "convert_one"],
+             "pillow": ["register", "unregister"], "imageio": ["register"]}
 
 
-@pytest.mark.parametrize("function", [
-    tamrik_bmp.read, tamrik_bmp.read_info, tamrik_bmp.write, tamrik_bmp.encode, tamrik_bmp.rescale,
-    tamrik_bmp.dask.imread, tamrik_bmp.dask.convert, tamrik_bmp.dask.read_chunk, tamrik_bmp.dask.convert_one,
-    tamrik_bmp.pillow.register, tamrik_bmp.imageio.register,
-])
-def test_functions_pickle(function):
+@pytest.mark.parametrize("module, name", [(m, n) for m, names in FUNCTIONS.items() for n in names])
+def test_functions_pickle(module, name):
+    function = getattr(need_peer("tamrik_bmp." + module) if module else tamrik_bmp, name)
     assert pickle.loads(pickle.dumps(function)) is function
 
 
