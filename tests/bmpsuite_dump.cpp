@@ -100,9 +100,10 @@ int main(int argc, char** argv) {
         return std::fclose(out) == 0 && ok ? 0 : 1;
     }
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: bmpsuite_dump CORPUS_DIR NAME...\n       bmpsuite_dump --rgba FILE OUT\n"
-                     "       bmpsuite_dump --export rgb8|rgba8|bgr8|bgra8|gray8|auto all|truncated|strict OUT_DIR FILE...\n");
+        std::fprintf(
+            stderr,
+            "usage: bmpsuite_dump CORPUS_DIR NAME...\n       bmpsuite_dump --rgba FILE OUT\n"
+            "       bmpsuite_dump --export rgb8|rgba8|bgr8|bgra8|gray8|auto all|truncated|strict OUT_DIR FILE...\n");
         return 2;
     }
     for (int k = 2; k < argc; ++k) {

@@ -6,7 +6,13 @@
 #include <new>
 #include <string>
 
-#include <nanobind/ndarray.h>
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#define PY_ARRAY_UNIQUE_SYMBOL tamrik_bmp_numpy_api
+#include <numpy/arrayobject.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace nb = nanobind;
 
@@ -20,6 +26,33 @@ bool is_uint8_format(const char* format) {
 }
 
 }  // namespace
+
+void import_numpy() {
+    if (_import_array() < 0) throw nb::python_error();
+}
+
+void advise_huge_pages(std::uint8_t* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A large block in fresh pages costs a page fault every 4 KiB on its
+    // first touch; in huge pages, one every 2 MiB (as numpy's own arrays).
+    constexpr std::size_t page = 4096;
+    constexpr std::size_t large = std::size_t{4} << 20;
+    if (block != nullptr && bytes >= large) {
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+std::uint8_t* allocate_pixels(std::size_t bytes) {
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(bytes));
+    advise_huge_pages(pixels, bytes);
+    return pixels;
+}
 
 std::size_t checked_bytes(std::size_t count, std::size_t size) {
     std::size_t bytes = 0;
@@ -42,7 +75,8 @@ PixelArray::PixelArray(nb::handle object, Access access, const char* what) {
     const bool grey = view_.ndim == 2;
     const bool colour = view_.ndim == 3 && (view_.shape[2] == 1 || view_.shape[2] == 3 || view_.shape[2] == 4);
     if (!is_uint8_format(view_.format) || view_.itemsize != 1 || (!grey && !colour)) {
-        const std::string dims = view_.ndim >= 1 && view_.ndim <= 3 ? shape_text() : std::to_string(view_.ndim) + " dimensions";
+        const std::string dims =
+            view_.ndim >= 1 && view_.ndim <= 3 ? shape_text() : std::to_string(view_.ndim) + " dimensions";
         PyBuffer_Release(&view_);
         PyErr_Format(PyExc_ValueError, "%s must be a uint8 array of H x W, H x W x 3 or H x W x 4, not %s of item '%s'",
                      what, dims.c_str(), view_.format != nullptr ? view_.format : "B");
@@ -98,17 +132,19 @@ bool PixelArray::copy_rows(std::vector<std::uint8_t>& out) const {
 }
 
 nb::object numpy_array(std::uint8_t* pixels, std::int32_t width, std::int32_t height, int channels) {
-    nb::capsule owner;
-    try {
-        owner = nb::capsule(pixels, [](void* p) noexcept { std::free(p); });
-    } catch (...) {
+    PyObject* owner =
+        PyCapsule_New(pixels, nullptr, [](PyObject* capsule) { std::free(PyCapsule_GetPointer(capsule, nullptr)); });
+    if (owner == nullptr) {
         std::free(pixels);
-        throw;
+        throw nb::python_error();
     }
-    const std::size_t shape[3] = {static_cast<std::size_t>(height), static_cast<std::size_t>(width),
-                                  static_cast<std::size_t>(channels)};
-    nb::ndarray<nb::numpy, std::uint8_t> array(pixels, channels == 1 ? 2 : 3, shape, owner);
-    return nb::cast(array, nb::rv_policy::reference);
+    npy_intp shape[3] = {height, width, channels};
+    nb::object array = nb::steal(PyArray_SimpleNewFromData(channels == 1 ? 2 : 3, shape, NPY_UINT8, pixels));
+    if (!array.is_valid() || PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array.ptr()), owner) != 0) {
+        Py_DECREF(owner);
+        throw nb::python_error();
+    }
+    return array;
 }
 
 }  // namespace tamrik_python

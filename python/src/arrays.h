@@ -14,6 +14,15 @@
 
 namespace tamrik_python {
 
+// numpy's C interface, once, when the module is imported.
+void import_numpy();
+
+// A block for new pixels (std::malloc: std::free releases it), in huge
+// pages where the system has them and the block is large.
+std::uint8_t* allocate_pixels(std::size_t bytes);
+// Asks for huge pages under a large block of fresh memory.
+void advise_huge_pages(std::uint8_t* block, std::size_t bytes);
+
 // Bytes for count x size, or 0 where the product does not fit a size_t.
 std::size_t checked_bytes(std::size_t count, std::size_t size);
 
@@ -56,7 +65,7 @@ private:
 };
 
 // A new numpy array of shape height x width (channels 1) or height x
-// width x channels over pixels, which it frees with std::free.
+// width x channels over pixels from allocate_pixels, which it frees.
 nanobind::object numpy_array(std::uint8_t* pixels, std::int32_t width, std::int32_t height, int channels);
 
 }  // namespace tamrik_python

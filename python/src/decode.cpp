@@ -41,10 +41,10 @@ Decoded decode(const Source& source, const tamrik::ReadOptions& options, Mode mo
         tamrik::export_pixels(image, result.format, target->data, target->stride);
         return result;
     }
-    const std::size_t stride = checked_bytes(static_cast<std::size_t>(result.width),
-                                             static_cast<std::size_t>(channels_of(result.format)));
+    const std::size_t stride =
+        checked_bytes(static_cast<std::size_t>(result.width), static_cast<std::size_t>(channels_of(result.format)));
     const std::size_t bytes = checked_bytes(stride, static_cast<std::size_t>(result.height));
-    result.pixels = bytes != 0 ? static_cast<std::uint8_t*>(std::malloc(bytes)) : nullptr;
+    result.pixels = bytes != 0 ? allocate_pixels(bytes) : nullptr;
     if (result.pixels == nullptr) {
         result.status = tamrik::Status::out_of_memory;
         return result;

@@ -37,7 +37,7 @@ struct Decoded {
     std::int32_t width = 0;
     std::int32_t height = 0;
     // Without a target: a block of height x width x channels bytes from
-    // std::malloc, the caller's to free.
+    // allocate_pixels, the caller's to free (std::free).
     std::uint8_t* pixels = nullptr;
 };
 

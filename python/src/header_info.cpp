@@ -20,7 +20,8 @@ std::uint32_t alpha_mask_of(const std::uint8_t* data, std::size_t size, const ta
                             tamrik::InfoHeaderKind kind) {
     const bool bit_fields = h.biCompression == bi_bitfields || h.biCompression == bi_alphabitfields;
     const bool masked_depth = h.biBitCount == 16 || h.biBitCount == 32;
-    const bool has_mask = h.biSize >= 56 || (h.biSize == tamrik::info_header_size && h.biCompression == bi_alphabitfields);
+    const bool has_mask =
+        h.biSize >= 56 || (h.biSize == tamrik::info_header_size && h.biCompression == bi_alphabitfields);
     const std::size_t at = tamrik::file_header_size + alpha_mask_offset;
     if (kind != tamrik::InfoHeaderKind::windows || !bit_fields || !masked_depth || !has_mask || size < at + 4) return 0;
     return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
@@ -37,10 +38,11 @@ HeaderInfo read_header_info(const Source& source) {
     options.pixel_limit = 1;
     options.allow_truncated = true;
     tamrik::BmpImage image;
-    const tamrik::Status status =
-        source.is_path() ? tamrik::read_bmp(image, source.path(), options, &result.read)
-                         : tamrik::read_bmp(image, source.data(), source.size(), options, &result.read);
-    result.status = status == tamrik::Status::too_many_pixels || tamrik::has_image(status) ? tamrik::Status::ok : status;
+    const tamrik::Status status = source.is_path()
+                                      ? tamrik::read_bmp(image, source.path(), options, &result.read)
+                                      : tamrik::read_bmp(image, source.data(), source.size(), options, &result.read);
+    result.status =
+        status == tamrik::Status::too_many_pixels || tamrik::has_image(status) ? tamrik::Status::ok : status;
     if (result.status != tamrik::Status::ok) return result;
 
     std::uint8_t prefix[prefix_bytes] = {};

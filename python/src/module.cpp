@@ -4,6 +4,7 @@
 // interpreter lock is released while pixels are decoded, encoded or
 // rescaled.
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -63,7 +64,8 @@ Mode mode_of(nb::handle mode) {
     static constexpr struct {
         const char* name;
         Mode mode;
-    } modes[] = {{"rgb", Mode::rgb}, {"rgba", Mode::rgba}, {"bgr", Mode::bgr}, {"bgra", Mode::bgra}, {"gray", Mode::gray}};
+    } modes[] = {
+        {"rgb", Mode::rgb}, {"rgba", Mode::rgba}, {"bgr", Mode::bgr}, {"bgra", Mode::bgra}, {"gray", Mode::gray}};
     for (const auto& m : modes) {
         if (text_is(mode, m.name)) return m.mode;
     }
@@ -104,7 +106,7 @@ tamrik::ReadOptions read_options(nb::handle formats, nb::handle pixel_limit, boo
 }
 
 nb::object read_array(nb::handle source_object, nb::handle mode_object, nb::handle formats, nb::handle pixel_limit,
-                nb::handle allow_truncated, nb::handle out, nb::handle threads) {
+                      nb::handle allow_truncated, nb::handle out, nb::handle threads) {
     Mode mode = mode_of(mode_object);
     const int truncated_allowed = PyObject_IsTrue(allow_truncated.ptr());
     if (truncated_allowed < 0) throw nb::python_error();
@@ -150,22 +152,24 @@ nb::tuple read_info(nb::handle source_object) {
         nb::gil_scoped_release unlocked;
         h = read_header_info(source);
     }
-    if (h.status != tamrik::Status::ok) raise_read_error(h.status, h.read, source.is_path() ? source.name() : nb::handle());
+    if (h.status != tamrik::Status::ok)
+        raise_read_error(h.status, h.read, source.is_path() ? source.name() : nb::handle());
     const tamrik::BmpFileHeader& f = h.file;
     const tamrik::BmpInfoHeader& i = h.info;
     static const char* const kinds[] = {"windows", "os2_v1", "os2_v2", "unknown"};
     nb::tuple file_fields = nb::make_tuple(f.bfType, f.bfSize, f.bfReserved1, f.bfReserved2, f.bfOffBits);
-    nb::tuple info_fields = nb::make_tuple(i.biSize, i.biWidth, i.biHeight, i.biPlanes, i.biBitCount, i.biCompression,
-                                           i.biSizeImage, i.biXPelsPerMeter, i.biYPelsPerMeter, i.biClrUsed,
-                                           i.biClrImportant);
+    nb::tuple info_fields =
+        nb::make_tuple(i.biSize, i.biWidth, i.biHeight, i.biPlanes, i.biBitCount, i.biCompression, i.biSizeImage,
+                       i.biXPelsPerMeter, i.biYPelsPerMeter, i.biClrUsed, i.biClrImportant);
     return nb::make_tuple(file_fields, info_fields, kinds[static_cast<int>(h.kind)], h.alpha_mask,
                           tamrik::pels_per_meter_to_dpi(i.biXPelsPerMeter),
                           tamrik::pels_per_meter_to_dpi(i.biYPelsPerMeter));
 }
 
 tamrik::PixelFormat format_for_channels(int channels) {
-    return channels == 1 ? tamrik::PixelFormat::gray8
-                         : channels == 3 ? tamrik::PixelFormat::rgb8 : tamrik::PixelFormat::rgba8;
+    return channels == 1   ? tamrik::PixelFormat::gray8
+           : channels == 3 ? tamrik::PixelFormat::rgb8
+                           : tamrik::PixelFormat::rgba8;
 }
 
 // The array's rows as the library takes them: in place, or copied where
@@ -185,6 +189,26 @@ PixelRows rows_of(const PixelArray& array, std::vector<std::uint8_t>& copy) {
     }
     return rows;
 }
+
+// A bytes object of a file's size, made (under the interpreter lock) when
+// the writer's first bytes give the size; filled without the lock, as
+// nothing else sees it before it is returned.
+struct BytesBlock {
+    nb::object object;
+    static std::uint8_t* allocate(void* owner, std::size_t size) {
+        if (size > static_cast<std::size_t>(PY_SSIZE_T_MAX)) return nullptr;
+        nb::gil_scoped_acquire locked;
+        PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+        if (bytes == nullptr) {
+            PyErr_Clear();
+            return nullptr;
+        }
+        static_cast<BytesBlock*>(owner)->object = nb::steal(bytes);
+        auto* data = reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(bytes));
+        advise_huge_pages(data, size);
+        return data;
+    }
+};
 
 std::int32_t dpi_value(nb::handle value) { return static_cast<std::int32_t>(whole_number(value, "dpi", 1, INT32_MAX)); }
 
@@ -232,18 +256,17 @@ nb::object encode_array(nb::handle array_object, nb::handle path_object, nb::han
     }
 
     std::vector<std::uint8_t> copy;
-    std::vector<std::uint8_t> bytes;
+    BytesBlock bytes;
+    FileBlock block(&BytesBlock::allocate, &bytes);
     tamrik::WriteInfo info;
     tamrik::Status status;
     {
         nb::gil_scoped_release unlocked;
         const PixelRows rows = rows_of(array, copy);
-        status = encode(rows, options, path_object.is_none() ? nullptr : path.c_str(), &bytes, &info);
+        status = encode(rows, options, path_object.is_none() ? nullptr : path.c_str(), &block, &info);
     }
     if (status != tamrik::Status::ok) raise_write_error(status, info, path_object);
-    if (!path_object.is_none()) return nb::none();
-    return nb::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<Py_ssize_t>(bytes.size())));
+    return path_object.is_none() ? bytes.object : nb::none();
 }
 
 nb::object rescale_array(nb::handle array_object, nb::handle mode_object, nb::handle size_object, nb::handle threads) {
@@ -272,19 +295,51 @@ nb::object rescale_array(nb::handle array_object, nb::handle mode_object, nb::ha
             rescaled = tamrik::rescale(image, mode, static_cast<std::int32_t>(size), options);
         }
         if (rescaled) {
-            const std::size_t stride = checked_bytes(static_cast<std::size_t>(image.width()),
-                                                     static_cast<std::size_t>(array.channels()));
+            const std::size_t stride =
+                checked_bytes(static_cast<std::size_t>(image.width()), static_cast<std::size_t>(array.channels()));
             const std::size_t bytes = checked_bytes(stride, static_cast<std::size_t>(image.height()));
-            pixels = bytes != 0 ? static_cast<std::uint8_t*>(std::malloc(bytes)) : nullptr;
+            pixels = bytes != 0 ? allocate_pixels(bytes) : nullptr;
             if (pixels != nullptr) tamrik::export_pixels(image, format, pixels, stride);
         }
     }
     if (status == tamrik::Status::out_of_memory || (rescaled && pixels == nullptr)) throw std::bad_alloc();
     if (!rescaled) {
         raise_value_error("rescale " + repr_text(mode_object) + " " + std::to_string(size) + " of a " +
-                          array.shape_text() + " array: the new size does not fit 32 bits, or its pixels cannot be had");
+                          array.shape_text() +
+                          " array: the new size does not fit 32 bits, or its pixels cannot be had");
     }
     return numpy_array(pixels, image.width(), image.height(), array.channels());
+}
+
+// For bench/python: the seconds a call of the binding's decode (or encode
+// to memory) takes without the interpreter's part, the average of count;
+// its pixels or file go into memory from allocate_pixels.
+double decode_seconds(nb::handle source_object, nb::handle mode_object, nb::handle count_object) {
+    const Mode mode = mode_of(mode_object);
+    const long long count = whole_number(count_object, "count", 1, LLONG_MAX);
+    const Source source(source_object);
+    nb::gil_scoped_release unlocked;
+    const auto start = std::chrono::steady_clock::now();
+    for (long long k = 0; k < count; ++k) std::free(decode(source, tamrik::ReadOptions{}, mode, nullptr).pixels);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
+}
+
+double encode_seconds(nb::handle array_object, nb::handle depth_object, nb::handle count_object) {
+    const PixelArray array(array_object, PixelArray::Access::read, "array");
+    EncodeOptions options;
+    options.depth = static_cast<std::int32_t>(whole_number(depth_object, "depth", 1, 32));
+    const long long count = whole_number(count_object, "count", 1, LLONG_MAX);
+    std::vector<std::uint8_t> copy;
+    nb::gil_scoped_release unlocked;
+    const PixelRows rows = rows_of(array, copy);
+    const auto allocate = [](void*, std::size_t size) { return allocate_pixels(size); };
+    const auto start = std::chrono::steady_clock::now();
+    for (long long k = 0; k < count; ++k) {
+        FileBlock block(allocate, nullptr);
+        encode(rows, options, nullptr, &block, nullptr);
+        std::free(block.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(count);
 }
 
 }  // namespace
@@ -293,25 +348,33 @@ nb::object rescale_array(nb::handle array_object, nb::handle mode_object, nb::ha
 NB_MODULE(_core, m) {
     using namespace tamrik_python;
     m.doc() = "The library's reading, writing and rescaling; tamrik_bmp wraps these functions.";
+    import_numpy();
     m.attr("DEFAULT_PIXEL_LIMIT") = tamrik::default_read_pixel_limit;
     m.def("_register", &set_error_types, nb::arg("bmp_error"), nb::arg("truncated_warning"),
           "Hand over the package's BmpError and TruncatedWarning classes.");
-    m.def("read", &read_array, nb::arg("source").none(), nb::arg("mode").none(), nb::arg("formats").none(), nb::arg("pixel_limit").none(),
-          nb::arg("allow_truncated").none(), nb::arg("out").none(), nb::arg("threads").none(),
+    m.def("read", &read_array, nb::arg("source").none(), nb::arg("mode").none(), nb::arg("formats").none(),
+          nb::arg("pixel_limit").none(), nb::arg("allow_truncated").none(), nb::arg("out").none(),
+          nb::arg("threads").none(),
           "Decode a BMP file (a path, bytes or a buffer) into a new uint8 array, or into out.");
     m.def("read_info", &read_info, nb::arg("source").none(),
           "The headers' fields: (file fields, info fields, kind, alpha mask, dpi x, dpi y).");
     m.def("encode", &encode_array, nb::arg("array").none(), nb::arg("path").none(), nb::arg("depth").none(),
           nb::arg("keep_alpha").none(), nb::arg("replace").none(), nb::arg("dpi").none(), nb::arg("threads").none(),
           "Write a uint8 array as a BMP file to path, or return its bytes when path is None.");
-    m.def("rescale", &rescale_array, nb::arg("array").none(), nb::arg("mode").none(), nb::arg("size").none(), nb::arg("threads").none(),
-          "Resize a uint8 array bilinearly by the library's rescale rule.");
-    m.def("describe", [](nb::handle word) {
-              for (int s = 0; s <= static_cast<int>(tamrik::Status::invalid_argument); ++s) {
-                  const auto status = static_cast<tamrik::Status>(s);
-                  if (text_is(word, status_word(status))) return std::string(tamrik::describe(status));
-              }
-              return std::string();
-          },
-          nb::arg("status"), "The library's text for a status word, e.g. 'unsupported format'; '' for another word.");
+    m.def("rescale", &rescale_array, nb::arg("array").none(), nb::arg("mode").none(), nb::arg("size").none(),
+          nb::arg("threads").none(), "Resize a uint8 array bilinearly by the library's rescale rule.");
+    m.def("_decode_seconds", &decode_seconds, nb::arg("source").none(), nb::arg("mode").none(), nb::arg("count").none(),
+          "bench/python: seconds a decode takes in C++, the mean of count.");
+    m.def("_encode_seconds", &encode_seconds, nb::arg("array").none(), nb::arg("depth").none(), nb::arg("count").none(),
+          "bench/python: seconds an encode to memory takes in C++, the mean of count.");
+    m.def(
+        "describe",
+        [](nb::handle word) {
+            for (int s = 0; s <= static_cast<int>(tamrik::Status::invalid_argument); ++s) {
+                const auto status = static_cast<tamrik::Status>(s);
+                if (text_is(word, status_word(status))) return std::string(tamrik::describe(status));
+            }
+            return std::string();
+        },
+        nb::arg("status"), "The library's text for a status word, e.g. 'unsupported format'; '' for another word.");
 }
