@@ -216,7 +216,9 @@ nb::object encode_array(nb::handle array_object, nb::handle path_object, nb::han
                         nb::handle keep_alpha_object, nb::handle replace, nb::handle dpi, nb::handle threads) {
     const PixelArray array(array_object, PixelArray::Access::read, "array");
     EncodeOptions options;
-    const bool keep_alpha_asked = !keep_alpha_object.is_none() && PyObject_IsTrue(keep_alpha_object.ptr()) == 1;
+    const int keep_alpha_true = keep_alpha_object.is_none() ? 0 : PyObject_IsTrue(keep_alpha_object.ptr());
+    if (keep_alpha_true < 0) throw nb::python_error();
+    const bool keep_alpha_asked = keep_alpha_true == 1;
     if (depth_object.is_none()) {
         options.depth = array.channels() == 1 ? 8 : array.channels() == 4 || keep_alpha_asked ? 32 : 24;
     } else {

@@ -18,6 +18,8 @@ import os
 from dataclasses import dataclass
 from typing import Any, Dict, Optional, Tuple, Union
 
+import numpy as np
+
 from ._errors import BmpError, TruncatedWarning
 from . import _core
 
@@ -30,13 +32,18 @@ __all__ = ["read", "read_info", "write", "encode", "rescale", "Info", "BmpError"
 #: (too_many_pixels): 2^28, 1 GiB of pixels at four bytes.
 DEFAULT_PIXEL_LIMIT: int = _core.DEFAULT_PIXEL_LIMIT
 
-Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview, Any]
+#: A file name (str, os.PathLike) or the file's bytes: any object with the
+#: buffer protocol (bytes, bytearray, memoryview, a numpy array, an mmap).
+Source = Any
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+#: A uint8 array of H x W (grey), H x W x 3 (RGB) or H x W x 4 (RGBA): a
+#: numpy array, or any object with the buffer protocol of that shape.
+Pixels = Any
 
 
 def read(source: Source, *, mode: Optional[str] = None, formats: str = "all",
-         pixel_limit: Optional[int] = DEFAULT_PIXEL_LIMIT, allow_truncated: bool = False, out: Any = None,
-         threads: int = 1):
+         pixel_limit: Optional[int] = DEFAULT_PIXEL_LIMIT, allow_truncated: bool = False,
+         out: Optional[np.ndarray] = None, threads: int = 1) -> np.ndarray:
     """Decode a BMP file into a uint8 numpy array, top row first.
 
     source: a file name (``str``, ``os.PathLike``) or the file's bytes
@@ -126,7 +133,7 @@ def read_info(source: Source) -> Info:
                 info_header=i)
 
 
-def _dpi_pair(dpi) -> Optional[Tuple[int, int]]:
+def _dpi_pair(dpi: Any) -> Any:
     if dpi is None:
         return None
     if isinstance(dpi, numbers.Real):
@@ -138,8 +145,8 @@ def _dpi_pair(dpi) -> Optional[Tuple[int, int]]:
     return tuple(int(round(v)) if isinstance(v, numbers.Real) and not isinstance(v, bool) else v for v in (x, y))
 
 
-def write(path: Path, array, *, depth: Optional[int] = None, keep_alpha: Optional[bool] = None,
-          replace: str = "atomic", dpi=None, threads: int = 1) -> None:
+def write(path: Path, array: Pixels, *, depth: Optional[int] = None, keep_alpha: Optional[bool] = None,
+          replace: str = "atomic", dpi: Any = None, threads: int = 1) -> None:
     """Write a uint8 array (H x W grey, H x W x 3 RGB or H x W x 4 RGBA; any
     strides) as a BMP file.
 
@@ -166,13 +173,13 @@ def write(path: Path, array, *, depth: Optional[int] = None, keep_alpha: Optiona
     _core.encode(array, path, depth, keep_alpha, replace, _dpi_pair(dpi), threads)
 
 
-def encode(array, *, depth: Optional[int] = None, keep_alpha: Optional[bool] = None, dpi=None,
+def encode(array: Pixels, *, depth: Optional[int] = None, keep_alpha: Optional[bool] = None, dpi: Any = None,
            threads: int = 1) -> bytes:
     """The bytes of the BMP file that write() would write (the same options, but replace)."""
     return _core.encode(array, None, depth, keep_alpha, "atomic", _dpi_pair(dpi), threads)
 
 
-def rescale(array, mode: str, size: int, *, threads: int = 1):
+def rescale(array: Pixels, mode: str, size: int, *, threads: int = 1) -> np.ndarray:
     """Resize a uint8 array (H x W, H x W x 3 or 4) bilinearly by the library's rule.
 
     mode chooses the new size from the old W x H: ``"P"`` size percent of
