@@ -11,7 +11,6 @@
 // and, for an image, its exported rows in OUT_DIR/N.raw, N counting the
 // files from 0.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,30 +27,30 @@ tamrik::Status decode_full(const char* path, tamrik::BmpImage& image, tamrik::Re
     return tamrik::read_bmp(image, path, {}, &info);
 }
 
-bool format_named(const char* name, bool& automatic, tamrik::PixelFormat& format) {
-    static constexpr struct {
-        const char* name;
-        tamrik::PixelFormat format;
-    } formats[] = {{"rgb8", tamrik::PixelFormat::rgb8},
-                   {"rgba8", tamrik::PixelFormat::rgba8},
-                   {"bgr8", tamrik::PixelFormat::bgr8},
-                   {"bgra8", tamrik::PixelFormat::bgra8},
-                   {"gray8", tamrik::PixelFormat::gray8}};
-    automatic = std::strcmp(name, "auto") == 0;
-    for (const auto& f : formats) {
-        if (std::strcmp(name, f.name) == 0) format = f.format;
+constexpr struct {
+    const char* name;
+    tamrik::PixelFormat format;
+} pixel_formats[] = {{"rgb8", tamrik::PixelFormat::rgb8},
+                     {"rgba8", tamrik::PixelFormat::rgba8},
+                     {"bgr8", tamrik::PixelFormat::bgr8},
+                     {"bgra8", tamrik::PixelFormat::bgra8},
+                     {"gray8", tamrik::PixelFormat::gray8}};
+
+// False for a name that is neither a format nor "auto".
+bool format_named(const std::string& name, bool& automatic, tamrik::PixelFormat& format) {
+    automatic = name == "auto";
+    for (const auto& f : pixel_formats) {
+        if (name == f.name) {
+            format = f.format;
+            return true;
+        }
     }
-    return automatic || std::any_of(std::begin(formats), std::end(formats),
-                                    [&](const auto& f) { return std::strcmp(name, f.name) == 0; });
+    return automatic;
 }
 
 const char* format_name(tamrik::PixelFormat format) {
-    switch (format) {
-        case tamrik::PixelFormat::rgb8: return "rgb8";
-        case tamrik::PixelFormat::rgba8: return "rgba8";
-        case tamrik::PixelFormat::bgr8: return "bgr8";
-        case tamrik::PixelFormat::bgra8: return "bgra8";
-        case tamrik::PixelFormat::gray8: return "gray8";
+    for (const auto& f : pixel_formats) {
+        if (f.format == format) return f.name;
     }
     return "?";
 }
