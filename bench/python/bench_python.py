@@ -19,7 +19,6 @@ import os
 import random
 import statistics
 import sys
-import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -247,7 +246,7 @@ def main():
     w = f"read one {TINY_SIDE}x{TINY_SIDE} file from bytes"
     report.append((f"binding cost over the C++ call, one {TINY_SIDE}x{TINY_SIDE} read <= 5 µs",
                    (medians[(w, "ours")] - medians[(w, "C++ call")]) * 1e6, 5))
-    w = f"write/24 4096x4096"
+    w = "write/24 4096x4096"
     report.append(("binding cost over the C++ call, encode 24 4096x4096 to memory <= 10 %",
                    (medians[(w, "ours to memory")] / medians[(w, "C++ call to memory")] - 1) * 100, 10))
     for side in (SMALL_SIDE, TINY_SIDE):

@@ -46,9 +46,9 @@ def read_chunk(path: str, mode: str, options: dict) -> np.ndarray:
 
 
 def imread(pattern: Paths, *, mode: Optional[str] = None, **read_options: Any) -> da.Array:
-    """A lazy array of the files a glob pattern (or a list of paths) names, in
-    sorted order: N x H x W x C (N x H x W for mode "gray"), one chunk a
-    file.
+    """A lazy array of the files a glob pattern names (in sorted order) or a
+    sequence of paths (in its order): N x H x W x C (N x H x W for mode
+    "gray"), one chunk a file.
 
     The shape comes from the files' headers (read_info), which are read
     now; the pixels are decoded where the chunks are computed. mode None

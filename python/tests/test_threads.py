@@ -1,7 +1,6 @@
 """Threads: reads and writes on a ThreadPoolExecutor give what one thread
 gives, and the interpreter lock is free while a file is decoded or encoded."""
 
-import os
 import subprocess
 import sys
 import textwrap
