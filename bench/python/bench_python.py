@@ -10,7 +10,10 @@ Needs tamrik_bmp installed (README) and Pillow, OpenCV and imageio v3 in
 the same Python. The one-core rows run pinned to --core (default: the
 last processor) with OpenCV on one thread; the thread rows on --cores
 (default: the last four). Files are made in --dir (default:
-build/bench-python), outside the timing.
+build/bench-python), outside the timing. For steady figures on a shared
+machine, drop the page cache and compact memory first (as root: sync;
+echo 3 > /proc/sys/vm/drop_caches; echo 1 > /proc/sys/vm/compact_memory):
+large reads ask for huge pages, which fragmented memory delays.
 """
 
 import argparse
@@ -68,7 +71,9 @@ def timed(call, repeat):
 
 
 def run_rounds(rows, rounds):
-    """rows: {(workload, implementation): (call, repeat)} -> medians in seconds, rounds interleaved."""
+    """rows: {(workload, implementation): (call, repeat)} -> medians in seconds, rounds interleaved.
+    Before each write the files written before are settled on the device,
+    outside the timing, so that no write waits on another's write-back."""
     samples = {key: [] for key in rows}
     keys = list(rows)
     rng = random.Random(32)
@@ -78,6 +83,8 @@ def run_rounds(rows, rounds):
         rng.shuffle(keys)
         for key in keys:
             call, repeat = rows[key]
+            if key[0].startswith("write"):
+                os.sync()
             samples[key].append(timed(call, repeat))
     return {key: statistics.median(values) for key, values in samples.items()}
 
