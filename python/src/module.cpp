@@ -126,6 +126,12 @@ nb::object read_array(nb::handle source_object, nb::handle mode_object, nb::hand
                               " gives " + std::to_string(channels_of_mode(mode)) + " channels");
         }
         target = PixelTarget{out_array->rows(), out_array->row_stride(), out_array->width(), out_array->height()};
+        const auto* first = target.data;
+        const auto* last = first + (static_cast<std::size_t>(target.height) - 1) * target.stride +
+                           static_cast<std::size_t>(target.width) * static_cast<std::size_t>(out_array->channels());
+        if (!source.is_path() && first < source.data() + source.size() && source.data() < last) {
+            raise_value_error("out must not share memory with the source");
+        }
     }
 
     Decoded decoded;

@@ -117,6 +117,14 @@ def test_out_of_another_layout_is_refused_untouched(out, mode, corpus):
     assert not out.any()
 
 
+def test_out_over_the_source_is_refused(corpus):
+    data = bytearray((corpus / "g/rgb24.bmp").read_bytes())
+    whole = np.frombuffer(data, np.uint8)
+    with pytest.raises(ValueError, match="share memory"):
+        tamrik_bmp.read(whole, out=whole[100:100 + 64 * 127].reshape(64, 127, 1), mode="gray")
+    assert bytes(data) == (corpus / "g/rgb24.bmp").read_bytes()
+
+
 def test_out_read_only_and_out_of_a_refused_file(corpus):
     frozen = np.zeros((64, 127, 3), np.uint8)
     frozen.flags.writeable = False
