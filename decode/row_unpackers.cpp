@@ -81,7 +81,7 @@ bool unpack_one_row(BmpImage& image, std::int32_t depth, const std::uint8_t* buf
                     std::int32_t row) {
     const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
     if (static_cast<std::int64_t>(length) * 8 < bits) return false;
-    const RowTile tile{const_cast<std::uint8_t*>(buffer), 0, std::clamp(row, 0, image.height() - 1), 1};
+    const RowTile tile{const_cast<std::uint8_t*>(buffer), 0, std::clamp(row, std::int32_t{0}, image.height() - 1), 1};
     unpack_at_depth(image, depth, tile, depth == 24 ? Alpha::kept : Alpha::stored);
     return true;
 }

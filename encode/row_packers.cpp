@@ -107,7 +107,7 @@ bool pack_one_row(const BmpImage& image, std::int32_t depth, std::uint8_t* buffe
                   std::int32_t row) {
     const std::int64_t bits = static_cast<std::int64_t>(image.width()) * depth;
     if (static_cast<std::int64_t>(size) * 8 < bits) return false;
-    const RowTile tile{buffer, 0, std::clamp(row, 0, image.height() - 1), 1};
+    const RowTile tile{buffer, 0, std::clamp(row, std::int32_t{0}, image.height() - 1), 1};
     ColorIndexer indexer(image, static_cast<std::uint64_t>(image.width()));
     pack(image, depth, indexer, tile);
     return true;

@@ -1,4 +1,10 @@
+// Windows and Windows CE, whose COREDLL.dll has the same conversions and
+// _wfopen.
+#if defined(_WIN32_WCE)
+#include "support/coredll.h"
+#else
 #include <windows.h>
+#endif
 
 #include <cstdio>
 #include <new>
@@ -10,10 +16,10 @@ namespace {
 
 // Whether narrow, read back in the ANSI code page, is wide again: the name
 // that the stream library opens is then the one the caller gave.
-bool reads_back_as(const char* narrow, const wchar_t* wide) {
+bool reads_back_as(const char* narrow, const vec2bmp_char* wide) {
     const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
     if (needed <= 0) return false;
-    std::unique_ptr<wchar_t[]> back(new (std::nothrow) wchar_t[static_cast<std::size_t>(needed)]);
+    std::unique_ptr<vec2bmp_char[]> back(new (std::nothrow) vec2bmp_char[static_cast<std::size_t>(needed)]);
     if (!back || MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, back.get(), needed) != needed)
         return false;
     for (int k = 0; k < needed; ++k) {
@@ -50,8 +56,8 @@ NarrowPath::NarrowPath(const vec2bmp_char* wide) noexcept {
 
 std::FILE* open_path(const vec2bmp_char* wide, const NarrowPath& narrow, const char* mode) noexcept {
     if (!narrow.wide_only()) return narrow.c_str() != nullptr ? std::fopen(narrow.c_str(), mode) : nullptr;
-    wchar_t wide_mode[4] = {};
-    for (int k = 0; k < 3 && mode[k] != '\0'; ++k) wide_mode[k] = static_cast<wchar_t>(mode[k]);
+    vec2bmp_char wide_mode[4] = {};
+    for (int k = 0; k < 3 && mode[k] != '\0'; ++k) wide_mode[k] = static_cast<vec2bmp_char>(mode[k]);
     return _wfopen(wide, wide_mode);
 }
 

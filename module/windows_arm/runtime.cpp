@@ -1,11 +1,13 @@
-// The run time of the ARM Windows DLLs. No C++ run time is packaged for
-// these targets, and the module needs little of one: nothrow allocation on
-// top of msvcrt.dll's malloc and free, the stack probe that the compiler
-// calls for frames over a page, on 32 bits the division helpers, and an
-// entry point. The objects have no static constructors and throw nothing
+// The run time of the ARM Windows DLLs, Windows CE's among them. No C++ run
+// time is packaged for these targets, and the module needs little of one:
+// nothrow allocation on top of the C library's malloc and free, and on
+// desktop Windows the stack probe that the compiler calls for frames over a
+// page, on 32 bits the division helpers, and an entry point (Windows CE's
+// helpers and entry point are in aeabi_division.cpp and wince_entry.cpp).
+// The objects have no static constructors and throw nothing
 // (-fno-exceptions), so the entry point has nothing to set up. Everything
-// else comes from msvcrt.dll and KERNEL32.dll through the import libraries
-// made from the .def files beside this one.
+// else comes from msvcrt.dll and KERNEL32.dll, or COREDLL.dll on CE,
+// through the import definitions beside this file.
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +24,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return st
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
+#if !defined(_WIN32_WCE)
 extern "C" int __stdcall DllMainCRTStartup(void*, unsigned long, void*) { return 1; }
 
 #if defined(TAMRIK_CHKSTK_ASM)
@@ -70,4 +75,5 @@ extern "C" void tamrik_rt_sdiv64(std::int64_t divisor, std::int64_t dividend, ta
     "    pop  {r4, pc}\n"
 __asm__(TAMRIK_DIV64_STUB("__rt_udiv64", "tamrik_rt_udiv64"));
 __asm__(TAMRIK_DIV64_STUB("__rt_sdiv64", "tamrik_rt_sdiv64"));
+#endif
 #endif

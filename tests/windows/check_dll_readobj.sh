@@ -1,11 +1,12 @@
 #!/bin/sh
 # The ARM Windows DLL as llvm-readobj shows it: the machine, one export,
-# VEC2BMP, at ordinal 1 of a table based at 1, imports from msvcrt.dll and
-# KERNEL32.dll only, and the version resource's fixed part and strings.
-# usage: check_dll_readobj.sh READOBJ DLL MACHINE VERSION   (MACHINE e.g. 0xAA64,
-#        VERSION the project's, e.g. 1.0.0.1)
+# VEC2BMP, at ordinal 1 of a table based at 1, imports from the system DLLs
+# only (msvcrt.dll and KERNEL32.dll, or those given), and the version
+# resource's fixed part and strings.
+# usage: check_dll_readobj.sh READOBJ DLL MACHINE VERSION [DLLS]   (MACHINE e.g.
+#        0xAA64, VERSION the project's, e.g. 1.0.0.1, DLLS e.g. "COREDLL.dll")
 set -eu
-readobj=$1 dll=$2 machine=$3 version=$4
+readobj=$1 dll=$2 machine=$3 version=$4 system_dlls=${5:-msvcrt.dll KERNEL32.dll}
 . "$(dirname "$0")/expect.sh"
 
 expect "machine" "$("$readobj" --file-headers "$dll" | sed -n 's/^ *Machine: .*(\(0x[0-9A-F]*\))$/\1/p')" "$machine"
@@ -28,7 +29,7 @@ base=none
 expect "ordinal base" "$base" 1
 
 expect "imported DLLs" "$("$readobj" --coff-imports "$dll" | awk '$1 == "Name:" { printf "%s ", $2 }')" \
-    "msvcrt.dll KERNEL32.dll "
+    "$system_dlls "
 
 # The version resource's bytes, as one lower-case hex string.
 resource=$("$readobj" --coff-resources "$dll" | sed -n 's/^ *[0-9A-F]*: \([0-9A-F ]*\) *|.*/\1/p' | tr -d ' \n' |

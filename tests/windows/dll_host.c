@@ -334,11 +334,18 @@ static void check_example(const Module* module, const wchar_t* source_dir, const
     free(expected);
 }
 
+/* Whether the ANSI code page spells text exactly. Windows CE knows no
+ * WC_NO_BEST_FIT_CHARS: there the spelling is read back. */
 static int representable_in_ansi(const wchar_t* text) {
     BOOL used_default = FALSE;
     if (GetACP() == CP_UTF8) return 1;
     const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, NULL, 0, NULL, &used_default);
-    return n > 0 && !used_default;
+    if (n > 0) return !used_default;
+    char narrow[64];
+    wchar_t back[64];
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, NULL, &used_default);
+    return length > 0 && !used_default && MultiByteToWideChar(CP_ACP, 0, narrow, -1, back, 64) == length &&
+           wcscmp(back, text) == 0;
 }
 
 /* A name that the ANSI code page spells exactly is opened by that narrow

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs dll_host under Wine, then converts the point files it leaves behind
-# with the Linux module: the DLL's pictures must be the same bytes. The
+# Runs dll_host under Wine (or in the CE-style loader), then converts the
+# point files it leaves behind with the Linux module: the DLL's pictures
+# must be the same bytes. The
 # runner's status passes on when it fails (77: it could not run the host).
 # usage: host_test.sh DLL_HOST DLL LINUX_VEC2BMP SOURCE_DIR WORK_DIR RUNNER [RUNNER_ARGS...]
 set -eu
@@ -9,8 +10,9 @@ shift 5
 
 rm -rf "$work"
 mkdir -p "$work"
-# Wine's drive Z: is the host's root (cmake/arm-wine-run.sh keeps it so).
-windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+# Wine's drive Z: is the host's root (cmake/arm-wine-run.sh keeps it so);
+# TAMRIK_HOST_DRIVE names another, or none (Windows CE has no drives).
+windows_path() { printf '%s%s' "${TAMRIK_HOST_DRIVE-Z:}" "$1" | tr '/' '\\'; }
 
 "$@" "$host" --module "$(windows_path "$dll")" --source "$(windows_path "$src")" --out "$(windows_path "$work")"
 
