@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "tamrik/bmp_lowlevel.h"  // IWYU pragma: keep (declares safe_fread for export)
+
 namespace tamrik::detail {
 
 std::size_t read_available(void* buffer, std::size_t count, std::FILE* stream) {
