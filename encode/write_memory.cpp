@@ -21,7 +21,10 @@ bool append_sink(void* out, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options) {
+Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options, WriteInfo* info) {
+    // Nothing past the encoder's preparation fails but the reservation: no
+    // cause beyond the status.
+    if (info != nullptr) *info = WriteInfo{};
     out.clear();
     detail::BmpEncoder encoder;
     const Status prepared = encoder.prepare(image, options);
@@ -30,6 +33,10 @@ Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const Wr
     if (!detail::completes([&] { out.reserve(encoder.file_bytes()); })) return Status::out_of_memory;
     encoder.emit(append_sink, &out);
     return Status::ok;
+}
+
+Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options) {
+    return write_bmp(image, out, options, nullptr);
 }
 
 }  // namespace tamrik

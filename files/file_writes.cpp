@@ -7,33 +7,13 @@
 #include "encode/bmp_encoder.h"
 #include "encode/file_blocks.h"
 #include "files/named_files.h"
+#include "format/write_errors.h"
 #include "support/file_system.h"
 #include "tamrik/bmp_image.h"
 #include "tamrik/bmp_io.h"
 
 namespace tamrik::detail {
 namespace {
-
-// The causes a caller can act on; other errors are left to system_error.
-const char* detail_of(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM: return "not writable";
-        case EISDIR: return "is a folder";
-        case ENOSPC: return "no space left on the device";
-#ifdef EDQUOT
-        case EDQUOT: return "the disk quota is used up";
-#endif
-        case EFBIG: return "larger than the file size limit";
-        case EROFS: return "the file system is read-only";
-        case ENOENT: return "the folder does not exist";
-        case ENOTDIR: return "a folder of the path is a file";
-        case ELOOP: return "too many symbolic links";
-        case ENAMETOOLONG: return "the name is too long";
-        case EIO: return "input/output error";
-        default: return "";
-    }
-}
 
 // The encoder's blocks go to the system as they are, each in one write at
 // its place in the file: a buffer of the stream would only copy them and
@@ -65,7 +45,7 @@ Status write_named_file(const BmpImage& image, const Char* name, const WriteOpti
                                                                  : write_in_place(name, emit_and_flush, &encoder);
     if (written.status != Status::ok) {
         out.system_error = written.error;
-        out.detail = written.detail != nullptr ? written.detail : detail_of(written.error);
+        out.detail = written.detail != nullptr ? written.detail : write_error_detail(written.error);
     }
     return written.status;
 }

@@ -5,4 +5,5 @@ target_sources(tamrik_bmp PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/header_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/info_header_kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stream_reads.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stream_reads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_errors.cpp)

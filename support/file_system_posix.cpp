@@ -289,9 +289,16 @@ Probe probe_file(const char* name, const Name& target, struct stat& status) {
 
 FileWrite cannot_open(int error) { return FileWrite{Status::cannot_open, error}; }
 
-// A failure to make or name the new file is the folder's.
-FileWrite folder_failure(int error) {
-    const char* detail = error == EACCES || error == EPERM ? "the folder is read-only" : nullptr;
+// A failure to make or name the new file is the folder's. A folder that is
+// there yet answers "no such file" makes no files (/proc, /sys).
+FileWrite folder_failure(int error, const Name& folder) {
+    const char* detail = nullptr;
+    struct stat status {};
+    if (error == EACCES || error == EPERM)
+        detail = "the folder is read-only";
+    else if (error == ENOENT && ::stat(folder.size() == 0 ? "." : folder.c_str(), &status) == 0 &&
+             S_ISDIR(status.st_mode))
+        detail = "the folder takes no new files";
     return FileWrite{Status::cannot_open, error, detail};
 }
 
@@ -335,7 +342,7 @@ FileWrite write_atomically(const char* name, FileContents contents, void* contex
     Temporary temporary(folder);
     const int created = temporary.create(!exists);
     if (created == ENOMEM) return out_of_memory;
-    if (created != 0) return folder_failure(created);
+    if (created != 0) return folder_failure(created, folder);
     if (exists && !temporary.take_owner(followed.st_uid, followed.st_gid))
         return write_in_place(target.c_str(), contents, context);
 

@@ -126,11 +126,12 @@ struct WriteOptions {
     int threads = 1;
 };
 
-// What a path write found beside its status, for cannot_open and
-// write_failed: a static text naming the cause ("not writable", "is a
-// folder", "the folder is read-only", "no space left on the device", ...; ""
-// where there is none to give) and the system's error (an errno value, from
-// Windows' own errors too; 0 for none), which system_error_text describes.
+// What a write found beside its status, for cannot_open and write_failed:
+// a static text naming the cause ("not writable", "is a folder", "the
+// folder is read-only", "no space left on the device", "the sink stopped
+// the write", ...; "" where there is none to give) and the system's error
+// (an errno value, from Windows' own errors too; 0 for none), which
+// system_error_text describes.
 struct WriteInfo {
     const char* detail = "";
     int system_error = 0;
@@ -150,13 +151,20 @@ using WriteSink = bool (*)(void* context, const std::uint8_t* data, std::size_t 
 //                     is a folder,
 //   write_failed      a write, flush, close or rename failed, or the sink
 //                     stopped; a direct write leaves what was written.
-// The path forms fill info, when given, with the cause of the last two.
+// Every form takes a trailing WriteInfo*, which it fills, when given, with
+// the cause of the last two (and empties otherwise); a form without one is
+// the same with none.
 TAMRIK_API Status write_bmp(const BmpImage& image, const char* path, const WriteOptions& options = {},
                             WriteInfo* info = nullptr);
 // The file's bytes replace the contents of out; out is empty after a failure.
 TAMRIK_API Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, std::vector<std::uint8_t>& out, const WriteOptions& options,
+                            WriteInfo* info);
 TAMRIK_API Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, WriteSink sink, void* context, const WriteOptions& options,
+                            WriteInfo* info);
 // At the stream's position; the stream stays open and is flushed.
 TAMRIK_API Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options = {});
+TAMRIK_API Status write_bmp(const BmpImage& image, std::FILE* stream, const WriteOptions& options, WriteInfo* info);
 
 }  // namespace tamrik

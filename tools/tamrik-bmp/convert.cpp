@@ -36,14 +36,14 @@ tamrik::Status write_output(const tamrik::BmpImage& image, const std::string& ou
     options.keep_alpha = keep_alpha;
     if (output == standard_stream_name) {
         use_binary_mode(stdout);
-        return tamrik::write_bmp(image, stdout, options);
+        return tamrik::write_bmp(image, stdout, options, &info);
     }
     options.replace = tamrik::Replace::atomic;
     return tamrik::write_bmp(image, output.c_str(), options, &info);
 }
 
 int convert_one(const ConvertRequest& request, const ConvertJob& job) {
-    const tamrik::ReadOptions options = read_options(request.strict);
+    const tamrik::ReadOptions options = read_options(request.strict, request.pixel_limit);
     const InputBytes in = read_input(job.input, options);
     if (!in.failure.empty()) return failure(job.input, in.failure);
     tamrik::BmpImage image;
@@ -75,6 +75,8 @@ int convert_one(const ConvertRequest& request, const ConvertJob& job) {
 
     tamrik::WriteInfo written_info;
     const tamrik::Status written = write_output(image, job.output, request.keep_alpha, written_info);
+    if (written != tamrik::Status::ok && job.output == standard_stream_name)
+        return standard_output_failure(write_reason(written, written_info));
     if (written != tamrik::Status::ok) return failure(job.output, write_reason(written, written_info));
     return exit_ok;
 }
@@ -85,6 +87,8 @@ int convert(const ConvertRequest& request) {
     std::string error;
     const std::vector<ConvertJob> jobs = plan_outputs(request, error);
     if (!error.empty()) return usage_error(error);
+    const int out_dir = prepare_out_dir(request);
+    if (out_dir != exit_ok) return out_dir;
 
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};

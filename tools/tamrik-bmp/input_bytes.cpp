@@ -45,9 +45,10 @@ InputBytes read_input(const std::string& name, const tamrik::ReadOptions& option
 
 namespace tamrik_cli {
 
-tamrik::ReadOptions read_options(bool strict) {
+tamrik::ReadOptions read_options(bool strict, std::uint64_t pixel_limit) {
     tamrik::ReadOptions options;
     options.formats = strict ? tamrik::Formats::strict : tamrik::Formats::all;
+    options.pixel_limit = pixel_limit;
     // A file cut short is read as far as it goes: info shows what it holds,
     // and convert reports it as ending early.
     options.allow_truncated = true;

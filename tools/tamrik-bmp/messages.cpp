@@ -1,8 +1,14 @@
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
 
 namespace tamrik_cli {
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "tamrik-bmp: %s\nTry 'tamrik-bmp --help' for more information.\n", message.c_str());
+    return exit_usage;
+}
 
 int failure(const std::string& what, const std::string& reason) {
     std::fflush(stdout);
@@ -12,8 +18,14 @@ int failure(const std::string& what, const std::string& reason) {
 
 std::string read_reason(tamrik::Status status, const tamrik::ReadInfo& read) {
     std::string text = tamrik::describe(status);
-    if (read.detail != nullptr && *read.detail != '\0') text += std::string(" (") + read.detail + ")";
-    return text;
+    if (read.detail == nullptr || *read.detail == '\0') return text;
+    // The strict reader's refusal of what the full decoder reads names the
+    // library's option; here it is the absence of --strict.
+    std::string detail = read.detail;
+    const char* library_advice = "read with Formats::all";
+    const std::size_t advice = detail.find(library_advice);
+    if (advice != std::string::npos) detail.replace(advice, std::strlen(library_advice), "drop --strict");
+    return text + " (" + detail + ")";
 }
 
 std::string write_reason(tamrik::Status status, const tamrik::WriteInfo& written) {

@@ -62,4 +62,22 @@ std::vector<ConvertJob> plan_outputs(const ConvertRequest& request, std::string&
     return jobs;
 }
 
+int prepare_out_dir(const ConvertRequest& request) {
+    if (request.out_dir.empty()) return exit_ok;
+    std::error_code error;
+    const std::filesystem::path folder(request.out_dir);
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return exit_ok;
+    if (std::filesystem::exists(status)) return usage_error("--out-dir " + request.out_dir + " is not a folder");
+    if (!request.mkdir) {
+        // A failure of the look itself is the folder's own, as a write names it.
+        if (error && error != std::errc::no_such_file_or_directory)
+            return failure(request.out_dir, "cannot use the folder: " + error.message());
+        return usage_error("--out-dir " + request.out_dir + " does not exist (give --mkdir to make it)");
+    }
+    std::filesystem::create_directories(folder, error);
+    if (error) return failure(request.out_dir, "cannot make the folder: " + error.message());
+    return exit_ok;
+}
+
 }  // namespace tamrik_cli
