@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,7 +316,54 @@ TEST_F(WriteForms, FullDeviceIsAFailedWrite) {
         ASSERT_NE(full, nullptr);
         EXPECT_EQ(write_bmp(image, full), Status::write_failed);
         std::fclose(full);
+        // A path and a stream name the same cause.
+        tamrik::WriteInfo path_info, stream_info;
+        EXPECT_EQ(write_bmp(image, device.c_str(), {}, &path_info), Status::write_failed);
+        full = std::fopen(device.c_str(), "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(write_bmp(image, full, {}, &stream_info), Status::write_failed);
+        std::fclose(full);
+        EXPECT_EQ(stream_info.system_error, ENOSPC);
+        EXPECT_EQ(path_info.system_error, ENOSPC);
+        EXPECT_STREQ(stream_info.detail, "no space left on the device");
+        EXPECT_STREQ(path_info.detail, stream_info.detail);
     }
+}
+
+// Every form takes a trailing WriteInfo*: it gives the cause of a failed
+// write and is emptied by a write that does not fail so.
+TEST_F(WriteForms, EveryFormTakesAWriteInfo) {
+    const BmpImage image = picture(5, 3, 8, 4);
+    const tamrik::WriteInfo stale{"stale", 1};
+    tamrik::WriteInfo info = stale;
+    std::vector<std::uint8_t> memory;
+    EXPECT_EQ(write_bmp(image, memory, {}, &info), Status::ok);
+    EXPECT_STREQ(info.detail, "");
+    EXPECT_EQ(info.system_error, 0);
+
+    Collector stopping;
+    stopping.stop_at = 0;
+    info = stale;
+    EXPECT_EQ(write_bmp(image, &Collector::sink, &stopping, {}, &info), Status::write_failed);
+    EXPECT_STREQ(info.detail, "the sink stopped the write");
+    EXPECT_EQ(info.system_error, 0);
+    info = stale;
+    EXPECT_EQ(write_bmp(image, tamrik::WriteSink{nullptr}, nullptr, {}, &info), Status::invalid_argument);
+    EXPECT_STREQ(info.detail, "");
+
+    // A stream open for reading only takes no bytes.
+    const std::string name = dir.file("read-only.bmp");
+    ASSERT_EQ(write_bmp(image, name.c_str()), Status::ok);
+    std::FILE* read_only = std::fopen(name.c_str(), "rb");
+    ASSERT_NE(read_only, nullptr);
+    info = stale;
+    EXPECT_EQ(write_bmp(image, read_only, {}, &info), Status::write_failed);
+    std::fclose(read_only);
+    EXPECT_EQ(info.system_error, EBADF);
+    EXPECT_STREQ(info.detail, "");
+    info = stale;
+    EXPECT_EQ(write_bmp(image, static_cast<std::FILE*>(nullptr), {}, &info), Status::invalid_argument);
+    EXPECT_EQ(info.system_error, 0);
 }
 
 #ifdef _WIN32
