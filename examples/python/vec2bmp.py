@@ -51,6 +51,19 @@ def load(module_path=None):
     return function
 
 
+def warn_if_unreadable(point_path):
+    """The module draws a white canvas for a point file it cannot open: says
+    so on stderr, as the C host does. The open does not wait for a FIFO's
+    writer."""
+    if os.path.isdir(point_path):
+        print(f"vec2bmp.py: warning: {point_path} is a folder: the picture is white", file=sys.stderr)
+        return
+    try:
+        os.close(os.open(point_path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0)))
+    except OSError as e:
+        print(f"vec2bmp.py: warning: cannot open {point_path} ({e.strerror}): the picture is white", file=sys.stderr)
+
+
 def convert(point_path, bmp_path, module_path=None):
     """Calls VEC2BMP; returns its result, always 999. The module reports
     nothing else: check the file."""
@@ -65,7 +78,10 @@ def main():
     parser.add_argument("bmp_file")
     args = parser.parse_args()
     try:
-        result = convert(args.point_file, args.bmp_file, args.module)
+        function = load(args.module)
+        point_path, bmp_path = utf16_path(args.point_file), utf16_path(args.bmp_file)
+        warn_if_unreadable(args.point_file)
+        result = function(point_path, bmp_path)
     except (OSError, AttributeError, ValueError) as e:
         print(f"vec2bmp.py: {e}", file=sys.stderr)
         return 1

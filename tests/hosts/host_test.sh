@@ -50,6 +50,33 @@ for points in "$work/in"/*.pts; do
         echo "ok: $name"
     fi
 done
+# The Python host warns, as the C host does, where the module draws a white
+# canvas because the point file does not open; a readable one gives no
+# warning.
+if [ "$kind" = python ]; then
+    mkdir "$work/folder.pts"
+    for points in "$work/missing.pts" "$work/folder.pts" "$work/in/Подпись.pts"; do
+        name=$(basename "$points" .pts)
+        count=$((count + 1))
+        "$cli" "$points" "$work/cli/$name.bmp" 2>"$work/cli-warning"
+        if ! host "$points" "$work/out/$name.bmp" 2>"$work/warning"; then
+            echo "FAIL: $kind host on $name: exit status $?"
+            failures=$((failures + 1))
+        elif ! cmp -s "$work/out/$name.bmp" "$work/cli/$name.bmp"; then
+            echo "FAIL: $kind host on $name: the picture differs from the CLI's"
+            failures=$((failures + 1))
+        elif [ -s "$work/cli-warning" ] && ! grep -q "warning: .*$name.*: the picture is white" "$work/warning"; then
+            echo "FAIL: $kind host on $name: no warning where the C host warns: $(cat "$work/warning")"
+            failures=$((failures + 1))
+        elif [ ! -s "$work/cli-warning" ] && [ -s "$work/warning" ]; then
+            echo "FAIL: $kind host on $name: a warning where the C host gives none: $(cat "$work/warning")"
+            failures=$((failures + 1))
+        else
+            echo "ok: $name, warned as the C host"
+        fi
+    done
+fi
+
 expected=$(cd "$work/cli" && ls)
 got=$(cd "$work/out" && ls)
 [ "$got" = "$expected" ] || { echo "FAIL: files written: $got; expected: $expected"; failures=$((failures + 1)); }
