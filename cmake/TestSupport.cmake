@@ -1,13 +1,7 @@
-# GoogleTest for the tests. A native build uses the system's package; a cross
-# build compiles GoogleTest's sources (Debian's googletest package) for the
-# target, with the project's compiler settings.
+# GoogleTest for the tests (found by cmake/GoogleTest.cmake). A native build
+# uses the system's package; a cross build compiles GoogleTest's sources
+# for the target, with the project's compiler settings.
 if(CMAKE_CROSSCOMPILING)
-  set(TAMRIK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest sources, compiled for the target in a cross build")
-  if(NOT EXISTS ${TAMRIK_GTEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest sources at ${TAMRIK_GTEST_SOURCE_DIR} "
-      "(Debian: apt-get install googletest, or set TAMRIK_GTEST_SOURCE_DIR)")
-  endif()
   set(BUILD_GMOCK OFF CACHE BOOL "Build GoogleMock as well")
   set(INSTALL_GTEST OFF CACHE BOOL "Install GoogleTest with the project")
   add_subdirectory(${TAMRIK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

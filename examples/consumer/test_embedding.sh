@@ -1,12 +1,19 @@
 #!/bin/sh
 # The library inside other people's builds:
+# - a build of its own without GoogleTest stops and says how to go on, and
+#   with -DTAMRIK_BUILD_TESTS=OFF configures and builds;
 # - the example consumer with the library's sources as a subdirectory, where
-#   GoogleTest cannot be found: no test, tool or fuzz target is made, and the
-#   consumer's build type is left as it chose it (none);
-# - the library built shared (BUILD_SHARED_LIBS=ON) and installed: its SONAME
-#   is versioned, its dynamic symbols are all tamrik::, and the consumer
-#   builds and runs against it through find_package and through pkg-config.
-# Both consumers must write the expected pictures.
+#   GoogleTest cannot be found although the parent asks for our tests: no
+#   test, tool or fuzz target is made, the consumer's build type is left as
+#   it chose it (none), and the parent's install installs nothing of ours
+#   unless TAMRIK_INSTALL=ON;
+# - the library built shared (BUILD_SHARED_LIBS=ON), each source compiled
+#   once, and installed: its SONAME is versioned, its dynamic symbols are all
+#   tamrik::, and the consumer builds and runs against it through
+#   find_package, through pkg-config and from the build tree;
+# - the package's components: the library alone (bmp) is a package of its
+#   own, and the module (module) comes with its own install component.
+# The consumers must write the expected pictures.
 # usage: test_embedding.sh SOURCE_DIR WORK_DIR [CMAKE_GENERATOR]
 set -eu
 src=$(cd "$1" && pwd)
@@ -28,11 +35,21 @@ check_pictures() {
     [ "$(wc -c <"$1/drawn.bmp")" -eq 182 ] || fail "$1/drawn.bmp size"
 }
 
+echo "== a build of its own without GoogleTest"
+top=$work/top-level
+if cmake -S "$src" -B "$top" -G "$generator" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$top.log" 2>&1; then
+    fail "configured with the tests but without GoogleTest"
+fi
+grep -q "libgtest-dev" "$top.log" || fail "no word of how to install GoogleTest"
+grep -q -- "-DTAMRIK_BUILD_TESTS=OFF" "$top.log" || fail "no word of -DTAMRIK_BUILD_TESTS=OFF"
+# The build with -DTAMRIK_BUILD_TESTS=OFF is the shared one below.
+
 echo "== subproject without GoogleTest"
 sub=$work/subproject
 mkdir -p "$sub/out"
 cmake -S "$src/examples/consumer" -B "$sub/build" -G "$generator" -DTAMRIK_SOURCE_DIR="$src" \
-    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON --no-warn-unused-cli >"$sub/configure.log"
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DTAMRIK_BUILD_TESTS=ON --no-warn-unused-cli >"$sub/configure.log"
+grep -q "GoogleTest is not found .*: the tests are left out" "$sub/configure.log" || fail "no word of the tests left out"
 cmake --build "$sub/build" -j4 >"$sub/build.log"
 "$sub/build/consumer" "$src/examples/signature.pts" "$sub/out"
 check_pictures "$sub/out"
@@ -42,14 +59,38 @@ for made in bin/unit_tests bin/vec2bmp bin/tamrik-bmp bin/fuzz_seeds tests fuzz;
     [ ! -e "$sub/build/tamrik/$made" ] || fail "the subproject made tamrik/$made"
 done
 [ -e "$sub/build/tamrik/bin/libTamrikBMPVector.so" ] || fail "the subproject made no module"
+# The parent's install installs nothing of ours, unless it asks.
+cmake --install "$sub/build" --prefix "$sub/prefix" >"$sub/install.log"
+if [ -e "$sub/prefix" ]; then
+    fail "the parent's install installed ours:"
+    (cd "$sub/prefix" && find . -type f | head -5)
+fi
+cmake "$sub/build" -DTAMRIK_INSTALL=ON >"$sub/configure-install.log"
+cmake --build "$sub/build" -j4 >>"$sub/build.log"
+cmake --install "$sub/build" --prefix "$sub/prefix" >>"$sub/install.log"
+sub_libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$sub/build/CMakeCache.txt")
+for f in include/tamrik/bmp.h "$sub_libdir/libtamrik_bmp.a" "$sub_libdir/tamrik/libTamrikBMPVector.so" \
+    "$sub_libdir/cmake/TamrikBMP/TamrikBMPConfig.cmake"; do
+    [ -f "$sub/prefix/$f" ] || fail "TAMRIK_INSTALL=ON did not install $f"
+done
 
 echo "== installed shared library"
 shared=$work/shared
 prefix=$shared/prefix
 mkdir -p "$shared/cmake-out" "$shared/pc-out"
 cmake -S "$src" -B "$shared/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-    -DTAMRIK_BUILD_TESTS=OFF >"$shared/configure.log"
+    -DTAMRIK_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    >"$shared/configure.log"
 cmake --build "$shared/build" -j4 >"$shared/build.log"
+# The shared and the static library (the module's) share one compilation of
+# each source.
+sed -n 's/^ *"file": "\(.*\)",*$/\1/p' "$shared/build/compile_commands.json" | sort >"$shared/compiled"
+sort -u "$shared/compiled" | cmp -s - "$shared/compiled" || {
+    fail "sources compiled more than once:"
+    uniq -d "$shared/compiled" | head -5
+}
+grep -q "/decode/header_parser.cpp$" "$shared/compiled" || fail "compile_commands.json lists no library source"
+[ -f "$shared/build/lib/libtamrik_bmp_static.a" ] || fail "no static library for the module"
 cmake --install "$shared/build" --prefix "$prefix" >"$shared/install.log"
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$shared/build/CMakeCache.txt")
 library=$prefix/$libdir/libtamrik_bmp.so
@@ -89,6 +130,58 @@ moduledir=$(pkg-config --variable=moduledir tamrik-bmp)
     $(pkg-config --libs tamrik-bmp) -ldl -o "$shared/consumer-pc"
 LD_LIBRARY_PATH="$prefix/$libdir" "$shared/consumer-pc" "$src/examples/signature.pts" "$shared/pc-out"
 check_pictures "$shared/pc-out"
+
+echo "== the build tree as a package"
+cmake -S "$src/examples/consumer" -B "$shared/tree-consumer" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_BUILD_TYPE=Release -DTamrikBMP_DIR="$shared/build" >"$shared/tree-configure.log"
+cmake --build "$shared/tree-consumer" -j4 >"$shared/tree-build.log"
+mkdir -p "$shared/tree-out"
+"$shared/tree-consumer/consumer" "$src/examples/signature.pts" "$shared/tree-out"
+check_pictures "$shared/tree-out"
+readelf -d "$shared/tree-consumer/consumer" | grep -q "R.*PATH.*$shared/build" || fail "the consumer does not load the build tree's library"
+
+echo "== components"
+parts=$work/components
+mkdir -p "$parts/project"
+cat >"$parts/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.21)
+project(TamrikComponents LANGUAGES CXX)
+find_package(TamrikBMP 1.0 REQUIRED ${WANTED})
+if(TARGET Tamrik::bmp)
+  message(STATUS "target: Tamrik::bmp")
+endif()
+if(TARGET Tamrik::TamrikBMPVector)
+  message(STATUS "target: Tamrik::TamrikBMPVector")
+endif()
+CMAKE
+# components WANTED RESULT TARGETS...: the configure's result and the
+# targets it gives.
+components() {
+    wanted=$1 result=$2
+    shift 2
+    if cmake -S "$parts/project" -B "$parts/build" -G "$generator" -DCMAKE_PREFIX_PATH="$parts/prefix" \
+        "-DWANTED=$wanted" >"$parts/configure.log" 2>&1; then got=found; else got=failed; fi
+    [ "$got" = "$result" ] || { fail "find_package(TamrikBMP $wanted) $got"; cat "$parts/configure.log"; }
+    [ "$result" = found ] || return 0
+    for target in Tamrik::bmp Tamrik::TamrikBMPVector; do
+        case " $* " in
+        *" $target "*) grep -q "target: $target" "$parts/configure.log" || fail "$wanted: no $target" ;;
+        *) grep -q "target: $target" "$parts/configure.log" && fail "$wanted: $target" ;;
+        esac
+    done
+    return 0
+}
+cmake --install "$shared/build" --prefix "$parts/prefix" --component bmp >"$parts/install.log"
+[ ! -e "$parts/prefix/$libdir/tamrik" ] || fail "the bmp component installed the module"
+[ ! -e "$parts/prefix/bin" ] || fail "the bmp component installed the programs"
+components "COMPONENTS;bmp" found Tamrik::bmp
+components "" found Tamrik::bmp
+components "COMPONENTS;module" failed
+components "COMPONENTS;bmp;frobnicate" failed
+cmake --install "$shared/build" --prefix "$parts/prefix" --component module >>"$parts/install.log"
+[ -f "$parts/prefix/$libdir/tamrik/libTamrikBMPVector.so" ] || fail "the module component installed no module"
+components "COMPONENTS;module" found Tamrik::bmp Tamrik::TamrikBMPVector
+components "" found Tamrik::bmp Tamrik::TamrikBMPVector
 
 echo "embedding: $failures failures"
 [ "$failures" -eq 0 ]

@@ -73,4 +73,6 @@ add_custom_target(check_dll
   VERBATIM)
 add_dependencies(check_dll TamrikBMPVector)
 
-install(FILES ${TAMRIK_WINCE_DLL} DESTINATION bin)
+if(TAMRIK_INSTALL)
+  install(FILES ${TAMRIK_WINCE_DLL} DESTINATION bin)
+endif()
