@@ -145,32 +145,23 @@ def check_headers(src):
     gathered.discard("bmp.h")
     left_out = public - gathered - {"bmp.h"}
 
-    def compare(page, what, named, expected):
-        if set(named) != expected:
-            missing, extra = sorted(expected - set(named)), sorted(set(named) - expected)
-            fail(f"{page}: the headers bmp.h {what}: {sorted(named)}; missing {missing}, not so {extra}")
-
-    api = (src / "docs/api.md").read_text()
-    found = re.search(r"`#include <tamrik/bmp\.h>` gathers(.*?); it leaves out(.*?),\s+which", api, re.S)
-    if found is None:
-        fail("docs/api.md: no sentence of what <tamrik/bmp.h> gathers and leaves out")
-    else:
-        compare("docs/api.md", "gathers", code_names(found.group(1), ".h"), gathered)
-        compare("docs/api.md", "leaves out", code_names(found.group(2), ".h"), left_out)
-
-    layout = (src / "docs/layout.md").read_text()
-    found = re.search(r"`bmp\.h` gathers them, except (.*?);", layout)
-    if found is None:
-        fail("docs/layout.md: no word of the headers bmp.h leaves out")
-    else:
-        compare("docs/layout.md", "leaves out", code_names(found.group(1), ".h"), left_out)
-
-    install = (src / "docs/install.md").read_text()
-    found = re.search(r"the public headers it gathers;(.*?)which it leaves out", install, re.S)
-    if found is None:
-        fail("docs/install.md: no word of the headers bmp.h leaves out")
-    else:
-        compare("docs/install.md", "leaves out", code_names(found.group(1), ".h"), left_out)
+    # Each page's sentence, and for each of its groups the list it gives.
+    sentences = [
+        ("docs/api.md", r"`#include <tamrik/bmp\.h>` gathers(.*?); it leaves out(.*?),\s+which",
+         [("gathers", gathered), ("leaves out", left_out)]),
+        ("docs/layout.md", r"`bmp\.h` gathers them, except (.*?);", [("leaves out", left_out)]),
+        ("docs/install.md", r"the public headers it gathers;(.*?)which it leaves out", [("leaves out", left_out)]),
+    ]
+    for page, pattern, groups in sentences:
+        found = re.search(pattern, (src / page).read_text(), re.S)
+        if found is None:
+            fail(f"{page}: no word of the headers <tamrik/bmp.h> gathers and leaves out")
+            continue
+        for number, (what, expected) in enumerate(groups, 1):
+            named = set(code_names(found.group(number), ".h"))
+            if named != expected:
+                fail(f"{page}: the headers bmp.h {what}: {sorted(named)}; missing {sorted(expected - named)}, "
+                     f"not so {sorted(named - expected)}")
 
 
 def check_ci_presets(src):
