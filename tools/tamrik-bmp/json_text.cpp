@@ -1,4 +1,3 @@
-#include <cstddef>
 #include <cstdio>
 
 #include "commands.h"

@@ -311,18 +311,18 @@ std::string parse_command_line(const std::vector<std::string>& args, CommandLine
         }
         const Option* option = find_option(name);
         if (option == nullptr) return "unknown option " + name;
-        if ((option->commands & takes) == 0) return name + " is not an option of " + command;
+        if ((option->commands & takes) == 0) return name.append(" is not an option of ").append(command);
         const Spelling spelling = spelling_of(*option);
         if (spelling.values.empty() && !values.empty()) return name + " takes no value";
         while (values.size() < spelling.values.size()) {
             if (++k == args.size()) {
-                std::string needed;
-                for (const std::string& value : spelling.values) needed += (needed.empty() ? "" : " ") + value;
-                return name + " needs " + needed;
+                std::string needed = name + " needs";
+                for (const std::string& value : spelling.values) needed.append(" ").append(value);
+                return needed;
             }
             values.push_back(args[k]);
         }
-        const std::string error = option->apply(line, values);
+        std::string error = option->apply(line, values);
         if (!error.empty()) return error;
         if (line.command == Command::help) return "";
     }

@@ -7,7 +7,6 @@
 #include <io.h>
 #else
 #include <fcntl.h>
-#include <unistd.h>
 #endif
 
 #include "commands.h"
