@@ -333,10 +333,12 @@ grey8.bmp: 2 x 1, 8 bits, uncompressed, 40-byte Windows header, ok
 cut.bmp: 240 x 255, 1 bit, uncompressed, 40-byte Windows header, failed
 none.bmp: failed
 TABLE
-if [ -f "$suite/g/pal8os2.bmp" ] && [ -f "$suite/g/pal8rle.bmp" ]; then
-    expect 0 "info -s of OS/2 and RLE files" -- "$tool" info -s "$suite/g/pal8os2.bmp" "$suite/g/pal8rle.bmp"
+if [ -f "$suite/g/pal8os2.bmp" ] && [ -f "$suite/g/pal8rle.bmp" ] && [ -f "$suite/q/pal8os2v2-16.bmp" ]; then
+    expect 0 "info -s of OS/2 and RLE files" -- "$tool" info -s "$suite/g/pal8os2.bmp" "$suite/g/pal8rle.bmp" \
+        "$suite/q/pal8os2v2-16.bmp"
     has stdout "pal8os2.bmp: 127 x 64, 8 bits, uncompressed, 12-byte OS/2 1.x header, ok"
     has stdout "pal8rle.bmp: 127 x 64, 8 bits, RLE8, 40-byte Windows header, ok"
+    has stdout "pal8os2v2-16.bmp: 127 x 64, 8 bits, uncompressed, 16-byte OS/2 2.x header, ok"
 fi
 
 # --json of a file name that is not UTF-8: each stray byte is U+FFFD, valid

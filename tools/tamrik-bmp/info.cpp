@@ -204,7 +204,8 @@ void print_brief(const FileReport& r) {
     }
     if (n >= 5) add(std::to_string(h.biBitCount) + " " + bits(h.biBitCount));
     if (n >= 6) add(compression_name(h.biCompression, r.kind));
-    if (r.kind == tamrik::InfoHeaderKind::os2_v1 && n == 5) add("uncompressed");
+    // A header that ends before the compression field (OS/2's 12 and 16 bytes).
+    if (n == 5 && h.biSize <= 16) add("uncompressed");
     if (n >= 1) {
         std::string kind = std::to_string(h.biSize) + "-byte ";
         kind +=
