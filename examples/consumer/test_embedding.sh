@@ -79,7 +79,7 @@ shared=$work/shared
 prefix=$shared/prefix
 mkdir -p "$shared/cmake-out" "$shared/pc-out"
 cmake -S "$src" -B "$shared/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-    -DTAMRIK_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DTAMRIK_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON --no-warn-unused-cli \
     >"$shared/configure.log"
 cmake --build "$shared/build" -j4 >"$shared/build.log"
 # The shared and the static library (the module's) share one compilation of
