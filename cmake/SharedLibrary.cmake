@@ -37,16 +37,18 @@ if(WIN32)
   return()
 endif()
 
-# The sources the folders gave the library are compiled once, here.
+# The sources the folders gave the library are compiled once, here, with
+# the library's own settings, whatever is added to them later.
 get_target_property(tamrik_bmp_sources tamrik_bmp SOURCES)
 add_library(tamrik_bmp_objects OBJECT ${tamrik_bmp_sources})
 set_target_properties(tamrik_bmp_objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
   POSITION_INDEPENDENT_CODE ON)
-target_compile_definitions(tamrik_bmp_objects PRIVATE TAMRIK_BMP_BUILDING_DLL)
-target_include_directories(tamrik_bmp_objects PRIVATE
-  ${PROJECT_SOURCE_DIR}/include ${TAMRIK_GENERATED_INCLUDE_DIR} ${PROJECT_SOURCE_DIR})
+target_compile_definitions(tamrik_bmp_objects PRIVATE TAMRIK_BMP_BUILDING_DLL
+  $<TARGET_PROPERTY:tamrik_bmp,COMPILE_DEFINITIONS>)
+target_compile_options(tamrik_bmp_objects PRIVATE $<TARGET_PROPERTY:tamrik_bmp,COMPILE_OPTIONS>)
+target_include_directories(tamrik_bmp_objects PRIVATE $<TARGET_PROPERTY:tamrik_bmp,INCLUDE_DIRECTORIES>)
 target_link_libraries(tamrik_bmp_objects PRIVATE Threads::Threads)
 set_property(TARGET tamrik_bmp PROPERTY SOURCES $<TARGET_OBJECTS:tamrik_bmp_objects>)
 
